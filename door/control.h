@@ -1,0 +1,336 @@
+// The door control block: everything the door runtime knows about the session,
+// one process-wide record that the application and every runtime module share.
+#pragma once
+
+#include <cstdint>
+
+using DoorHook = void (*)();
+using DoorLayoutProc = void (*)(uint8_t message);
+using DoorConfigLineHook = void (*)(const char* keyword, const char* value);
+using DoorMessageHook = void (*)(const char* text);
+using DoorLocalKeyHook = void (*)(uint16_t key);
+using DoorPersonalityHook = uint16_t (*)(const char* name);
+
+constexpr int door_line_slot_count = 25;
+constexpr int door_line_slot_size = 81;
+constexpr int door_config_keyword_count = 47;
+constexpr int door_custom_line_kind_count = 25;
+constexpr int door_colour_word_count = 12;
+constexpr int door_keyword_size = 33;
+constexpr int door_log_message_count = 14;
+constexpr int door_status_key_count = 9;
+constexpr int door_sysop_hotkey_max = 16;
+
+// info_type values.
+enum : uint8_t {
+    info_dorinfo = 0,
+    info_exitinfo_base = 1,
+    info_exitinfo_extended = 2,
+    info_chain_txt = 3,
+    info_sfdoors = 4,
+    info_callinfo = 5,
+    info_door_sys = 6,
+    info_door_sys_short = 7,
+    info_exitinfo_names = 8,
+    info_custom = 9,
+    info_door_sys_52 = 10,
+    info_exitinfo_large = 11,
+    info_none = 100,
+};
+
+struct DoorControl {
+    // Drop file and its location.
+    char bbs_dir[60];
+    uint8_t info_type;
+    uint8_t user_record_loaded;
+    char work_line[256];
+    char info_file_path[120];
+    char info_file_dir[120];
+    char* line_slots[door_line_slot_count];
+
+    // Serial line.
+    uint16_t input_buffer_slots;
+    uint8_t* input_key_array;
+    uint8_t* input_source_array;
+    uint32_t baud_rate;
+    uint16_t port_address;
+    uint8_t port_irq;
+    uint8_t port_method;
+    uint16_t receive_buffer_size;
+    uint16_t transmit_buffer_size;
+    uint8_t fifo_trigger_size;
+    uint8_t fifo_disabled;
+    uint8_t fossil_disabled;
+    uint8_t port_number;
+    uint32_t baud_rate_at_start;
+    uint8_t error_correcting;
+
+    // The BBS.
+    char system_name[40];
+    char sysop_name[40];
+    uint32_t system_calls;
+    char last_caller[36];
+    char system_start_date[9];
+    uint8_t system_usage_stats[62];
+    uint8_t event_status;
+    char event_start_time[6];
+    uint8_t event_info[3];
+    char event_last_date[9];
+    uint8_t mail_flags[2];
+    uint16_t node_number;
+
+    // The caller.
+    char user_name[36];
+    char user_location[26];
+    char user_password[16];
+    char user_data_phone[16];
+    char user_home_phone[16];
+    char user_last_time[6];
+    char user_last_date[9];
+    uint8_t user_attribute;
+    uint8_t user_flags[4];
+    uint32_t user_credit;
+    uint32_t user_pending;
+    uint16_t user_messages_posted;
+    uint32_t user_last_read;
+    uint16_t user_security;
+    uint32_t user_calls;
+    uint32_t user_uploads;
+    uint32_t user_downloads;
+    uint32_t user_upload_kb;
+    uint32_t user_download_kb;
+    uint32_t user_today_kb;
+    int16_t user_minutes_used;
+    uint16_t user_screen_length;
+    uint8_t xi_391;
+    uint8_t user_attribute2;
+    uint16_t user_group;
+    char login_time[6];
+    char login_date[9];
+    int16_t user_time_left;
+    uint8_t xi_437[8];
+    uint16_t user_record_number;
+    uint16_t xi_447;
+    uint16_t user_times_paged;
+    uint16_t xi_451;
+    char xi_453[6];
+    char xi_459[16];
+    uint8_t user_wants_chat;
+    uint8_t user_ansi;
+    uint16_t xi_ext_word;
+    char xi_names[50][9];
+    uint8_t xi_names_count;
+    char user_alias[36];
+    char user_comment[81];
+    char user_first_date[9];
+    uint8_t xi_block_200[200];
+    char user_birth_date[9];
+    char user_expiry_date[9];
+    uint8_t user_screen_width;
+    uint8_t xi_byte_a;
+    uint8_t xi_byte_b;
+    char xi_text35[36];
+    uint8_t sysop_next;
+    uint8_t xi_byte_c;
+    char xi_texts40[5][41];
+    uint8_t xi_bytes3[3];
+    char xi_text77[78];
+    char user_callsign[12];
+    uint16_t xi_word_a;
+    uint16_t xi_word_b;
+    uint8_t xi_bytes4[4];
+    char user_sex;
+    uint32_t xi_394;
+    uint8_t xi_bytes2[2];
+    uint8_t user_avatar;
+    char xi_text50[51];
+    char xi_texts50[3][51];
+    uint32_t xi_large_624;
+    uint32_t xi_large_1313;
+    char xi_large_2264[9];
+    uint16_t xi_large_2273;
+    uint8_t user_rip;
+    uint16_t chain_line12;
+    uint16_t chain_line13;
+
+    // Session state and settings. Times are seconds since 1970 in local time,
+    // held in 64 bits so that they do not run out in 2038.
+    int64_t last_activity_time;
+    uint8_t page_answered;
+    uint8_t chat_pending;
+    uint8_t chat_active;
+    uint8_t chat_colour_source;
+    uint8_t status_redraw;
+    uint8_t status_enabled;
+    uint8_t status_enabled_seen;
+    uint8_t in_sysop_hook;
+    uint32_t kernel_last_tick;
+    uint8_t last_buffered_key_local;
+    uint8_t sysop_shell_active;
+    uint8_t local_mode;
+    uint16_t last_error;
+    uint8_t last_key_local;
+    uint8_t logging_disabled;
+    char log_file_name[80];
+    uint16_t max_door_time;
+    uint16_t time_withheld;
+    uint8_t paging_mode;
+    uint16_t paging_start;
+    uint16_t paging_end;
+    uint8_t page_pausing;
+    uint8_t paging_status_page;
+    uint8_t remote_keys_enabled;
+    int16_t current_attribute;
+    uint8_t always_clear;
+    uint8_t box_chars[6];
+    char config_keywords[door_config_keyword_count][door_keyword_size];
+    char custom_line_keywords[door_custom_line_kind_count][door_keyword_size];
+    DoorHook config_reader;
+    const char* config_file_name;
+    DoorConfigLineHook config_line_hook;
+    char attrib_code_char;
+    char colour_code_char;
+    char colour_names[door_colour_word_count][door_keyword_size];
+    uint8_t clear_before_child;
+    DoorLayoutProc app_status_layout;
+    uint8_t rip_skip_text_window;
+    uint16_t disable_flags;
+    uint8_t errorlevels_custom;
+    uint8_t errorlevel_critical;
+    uint8_t errorlevel_carrier;
+    uint8_t errorlevel_hangup;
+    uint8_t errorlevel_time;
+    uint8_t errorlevel_inactivity;
+    uint8_t errorlevel_drop;
+    uint8_t errorlevel_unexpected;
+    uint8_t full_colour_codes;
+    uint16_t input_buffer_size;
+    uint16_t inactivity_timeout;
+    uint16_t inactivity_warning;
+    uint8_t display_pause_allowed;
+    uint8_t display_stop_allowed;
+    DoorHook after_init_hook;
+    const char* log_messages[door_log_message_count];
+    DoorHook before_config_hook;
+    uint8_t exit_no_terminate;
+    uint8_t display_codes_off;
+    uint8_t page_duration;
+    uint8_t child_time_free;
+    uint8_t swapping_disabled;
+    uint8_t swapping_no_ems;
+    char swapping_dir[80];
+    char door_name[40];
+    DoorHook no_info_file_hook;
+    DoorHook before_exit_hook;
+    DoorHook before_chat_hook;
+    DoorHook after_chat_hook;
+    DoorHook before_shell_hook;
+    DoorHook after_shell_hook;
+    DoorMessageHook kernel_message_hook;
+    DoorHook kernel_hook;
+    DoorLocalKeyHook local_key_hook;
+
+    // Sysop keys: BIOS key codes, scan code high, character low.
+    uint16_t key_chat;
+    uint16_t key_shell;
+    uint16_t key_drop_to_bbs;
+    uint16_t key_hangup;
+    uint16_t key_keyboard_off;
+    uint16_t key_less_time;
+    uint16_t key_lockout;
+    uint16_t key_more_time;
+    uint16_t status_keys[door_status_key_count];
+    uint16_t key_sysop_next;
+    uint8_t sysop_hotkey_count;
+    uint16_t sysop_hotkeys[door_sysop_hotkey_max];
+    uint16_t last_sysop_hotkey;
+    DoorHook sysop_hotkey_functions[door_sysop_hotkey_max];
+
+    // The runtime's texts; start-up points each at its built-in text.
+    const char* text_chat_end;
+    const char* text_after_shell;
+    const char* text_chat_start;
+    const char* text_before_shell;
+    const char* text_page_reason;
+    const char* text_status_help;
+    const char* text_inactivity_timeout;
+    const char* text_inactivity_warning;
+    const char* text_status_keyboard;
+    const char* text_page_unavailable;
+    const char* text_page_no_response;
+    const char* text_time_expired;
+    const char* text_paging;
+    const char* text_press_enter;
+    const char* text_sending_rip;
+    const char* text_status_row1;
+    const char* text_status_connection;
+    const char* text_status_row2;
+    const char* text_status_sysop_next;
+    const char* text_status_time;
+    const char* text_time_warning;
+    const char* text_status_wants_chat;
+    const char* text_page_prompt;
+    const char* text_terminating_call;
+    const char* text_status_banner;
+
+    char page_yes_key;
+    char page_no_key;
+    char page_nonstop_key;
+    uint8_t chat_sysop_colour;
+    uint8_t chat_user_colour;
+    uint8_t file_list_description_colour;
+    uint8_t file_list_name_colour;
+    uint8_t file_list_offline_colour;
+    uint8_t file_list_size_colour;
+    uint8_t file_list_title_colour;
+    uint8_t page_prompt_colour;
+    uint8_t popup_title_colour;
+    uint8_t popup_border_colour;
+    uint8_t popup_text_colour;
+    uint8_t popup_key_colour;
+    uint8_t popup_highlight_colour;
+    uint8_t popup_highkey_colour;
+    DoorLayoutProc status_layout;
+    char last_hotkey;
+    int64_t next_minute_time;
+    int64_t next_status_time;
+    int64_t door_start_time;
+    char config_sysop_name[40];
+    char config_system_name[40];
+    int16_t time_left_at_start;
+    uint8_t keep_status_page;
+};
+
+// The one control block of the process; zero-filled at program start.
+extern DoorControl door;
+
+// Run-time state outside the record, private to the door runtime but shared
+// between its modules.
+struct DoorRuntimeState {
+    uint8_t runtime_started;
+    uint8_t config_in_progress;
+    uint8_t init_from_config;
+    uint8_t multitasker;
+    int16_t config_node = -1;
+    uint32_t locked_baud = 1;
+    uint8_t forced_port = 0xFF;
+    uint8_t exit_hook_pending = 1;
+    uint8_t doorsys_speed_kind;
+    char* saved_directory;  // 256-byte heap text, or null
+    struct DosStream* custom_info_stream;
+    uint8_t exiting_from_hook;
+    char personality_name[33];
+    DoorPersonalityHook personality_hook;
+    uint8_t initial_status_page;
+    const char* info_file_names[6];
+    uint8_t* exitinfo_base_record;   // 644 bytes
+    uint8_t* exitinfo_extension;     // 1017 bytes
+    uint8_t* exitinfo_large_record;  // 2363 bytes
+};
+
+extern DoorRuntimeState door_rt;
+
+// Puts the control block and the run-time state back to their program-start
+// values (zero, with the run-time state's initial values). Tests use it to
+// start each case from a fresh process image; it frees nothing.
+void door_control_reset();

@@ -1,0 +1,14 @@
+// Start-up of the door runtime.
+#pragma once
+
+void door_init();
+// The second stage of start-up.
+void door_init_finish();
+void door_detect_multitasker();
+
+#include "door/control.h"
+// The start-up guard that every runtime operation runs first.
+inline void door_ensure_started()
+{
+    if (!door_rt.runtime_started) door_init();
+}

@@ -1,0 +1,55 @@
+// The one clock of the process. Every wait of the door goes through it, so a
+// test can install a fake clock and advance it instead of sleeping.
+#pragma once
+
+#include <cstdint>
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds since 1970 in local time (the wall clock shifted by the
+    // local UTC offset), so that midnight follows the local clock.
+    virtual int64_t local_ms() = 0;
+    // Waits for the given time.
+    virtual void delay_ms(uint32_t ms) = 0;
+    // Waits until one of the descriptors is readable or the timeout passes.
+    virtual void wait_readable(const int* fds, int count, int timeout_ms) = 0;
+};
+
+// A clock that only moves when told to; delays and waits advance it.
+class FakeClock : public Clock {
+public:
+    explicit FakeClock(int64_t local_seconds = 1767225600 /* 2026-01-01 00:00 */)
+        : now_ms_(local_seconds * 1000) {}
+    int64_t local_ms() override { return now_ms_; }
+    void delay_ms(uint32_t ms) override { now_ms_ += ms; }
+    void wait_readable(const int*, int, int timeout_ms) override { now_ms_ += timeout_ms; }
+    void set_seconds(int64_t s) { now_ms_ = s * 1000; }
+    void advance_seconds(int64_t s) { now_ms_ += s * 1000; }
+    void advance_ms(int64_t ms) { now_ms_ += ms; }
+
+private:
+    int64_t now_ms_;
+};
+
+// Installs a clock for the whole process; nullptr puts the real clock back.
+void clock_install(Clock* clock);
+Clock& clock_instance();
+
+// Seconds since 1970 in local time (the DOS date and time).
+int64_t clock_seconds();
+// BIOS timer ticks: seconds since local midnight x 1193180 / 65536, about
+// 18.2 a second, wrapping to 0 at midnight (1573040 ticks a day).
+uint32_t clock_ticks();
+constexpr uint32_t clock_ticks_per_day = 1573040;
+// Waits through the installed clock.
+void clock_delay_ms(uint32_t ms);
+
+struct LocalDate {
+    int year, month, day;       // month 1 to 12
+    int hour, minute, second;
+    int weekday;                // 0 = Sunday
+};
+// Breaks local seconds since 1970 into date and time.
+LocalDate clock_local_date(int64_t local_seconds);
+inline LocalDate clock_today() { return clock_local_date(clock_seconds()); }

@@ -1,0 +1,18 @@
+// The sysop's console: a presenter that shows the local screen array on a
+// terminal (code page 437 glyphs, the 16 PC colours, the cursor), and the
+// terminal the local keys come from. Setting DOOR_CONSOLE: "auto" (default:
+// standard input in a local session, none in a remote one), "none", or a
+// terminal device. A console that cannot be set up means no console.
+#pragma once
+
+// Opens the console as DOOR_CONSOLE says; returns whether there is one.
+bool console_open(bool local_session);
+void console_close();
+bool console_active();
+// Descriptor the console's keys arrive on, -1 without a console.
+int console_input_fd();
+// Draws the cells that changed since the last call, and the cursor.
+void console_present();
+// Hands the terminal to a child program and takes it back afterwards.
+void console_suspend();
+void console_resume();

@@ -1,0 +1,74 @@
+// DOS files on Linux: streams opened with a DOS sharing mode, text-mode
+// translation, region locks, find-first, file dates, existence, free space.
+//
+// Text mode (a mode without "b"): reading turns CR LF into LF and stops at
+// Ctrl-Z; writing turns LF into CR LF. Region locks are open file description
+// locks taken without waiting: they conflict between two opens in one
+// process as DOS locks do, and a refused lock is reported at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class DosError { none, not_found, access_denied, other };
+
+// DOS sharing modes.
+enum : int {
+    dos_deny_none = 0x40,
+    dos_deny_write = 0x20,
+};
+
+struct DosStream;
+
+// Opens like fopen ("r", "w", "a", "r+", "w+" with "b" for binary, text
+// otherwise) with a sharing mode. On failure returns null and says why.
+DosStream* dos_fopen(const char* dos_path, const char* mode, int share = dos_deny_none,
+                     DosError* error = nullptr);
+int dos_fclose(DosStream* stream);
+
+size_t dos_fread(void* buffer, size_t size, size_t count, DosStream* stream);
+size_t dos_fwrite(const void* buffer, size_t size, size_t count, DosStream* stream);
+// Reads a line as fgets: stops after a line feed or n - 1 characters; null at
+// the end of the file with nothing read.
+char* dos_fgets(char* buffer, int n, DosStream* stream);
+int dos_fgetc(DosStream* stream);  // -1 at the end
+int dos_fputs(const char* text, DosStream* stream);
+int dos_fprintf(DosStream* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int dos_fflush(DosStream* stream);
+
+int dos_fseek(DosStream* stream, int32_t offset, int whence);  // SEEK_SET, SEEK_CUR, SEEK_END
+int32_t dos_ftell(DosStream* stream);
+// Length of the file; the position is left where it was. -1 on failure.
+int32_t dos_file_length(DosStream* stream);
+bool dos_truncate(DosStream* stream, int32_t length);
+
+// Region lock and unlock of [offset, offset + length) of the stream's file.
+bool dos_lock(DosStream* stream, uint32_t offset, uint32_t length);
+bool dos_unlock(DosStream* stream, uint32_t offset, uint32_t length);
+
+// DOS date and time words: date = (year - 1980) << 9 | month << 5 | day,
+// time = hour << 11 | minute << 5 | second / 2.
+struct DosDateTime {
+    uint16_t date;
+    uint16_t time;
+};
+bool dos_get_file_time(DosStream* stream, DosDateTime* when);
+bool dos_set_file_time(DosStream* stream, DosDateTime when);
+bool dos_set_path_time(const char* dos_path, DosDateTime when);
+
+// Find-first: the entry at the path (no wildcards needed here), with its DOS
+// date and time from the modification time in local time.
+struct DosFindResult {
+    char name[13];
+    uint8_t attrib;
+    DosDateTime when;
+    uint32_t size;
+};
+bool dos_find_first(const char* dos_path, uint8_t attrib, DosFindResult* result);
+
+// The DOS existence test: true when a file (not a directory) is at the path.
+bool dos_file_exists(const char* dos_path);
+bool dos_remove(const char* dos_path);
+bool dos_rename(const char* from, const char* to);
+// Free bytes on the drive of the path (statvfs).
+uint64_t dos_free_space(const char* dos_path);

@@ -1,0 +1,9 @@
+// Setting DOOR_SCREEN_DUMP names a file; on SIGUSR1 the door writes the 4000
+// bytes of the local screen there (through a temporary file and a rename) at
+// its next wait or kernel run.
+#pragma once
+
+// Installs the SIGUSR1 handler; the first thing start-up does.
+void screen_dump_install();
+// Writes the dump when one was asked for.
+void screen_dump_service();

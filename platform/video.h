@@ -1,0 +1,33 @@
+// The PC's text-mode video as the host "BIOS" keeps it: 80 x 25 cells of
+// character and attribute, laid out as video memory at B800h, the video mode
+// (always 3 here), the active page, the cursor position and shape.
+#pragma once
+
+#include <cstdint>
+
+constexpr int video_columns = 80;
+constexpr int video_rows = 25;
+constexpr int video_page_bytes = video_columns * video_rows * 2;  // 4000
+
+// First cell of the active page: video_page_bytes bytes, character then
+// attribute for each cell, row after row.
+uint8_t* video_memory();
+
+int video_mode();              // interrupt 10h AH = 0Fh, AL
+void video_set_mode(int mode); // AH = 00h; clears the page
+int video_active_page();       // AH = 0Fh, BH
+
+// The BIOS cursor, 0-based screen row and column (row 25, column 80 parks it
+// outside the screen).
+void bios_get_cursor(int* row, int* column);
+void bios_set_cursor(int row, int column);
+// Cursor shape: start line high byte, end line low byte; bit 5 of the start
+// line (0x2000) hides the cursor.
+uint16_t bios_get_cursor_shape();
+void bios_set_cursor_shape(uint16_t shape);
+
+// DOS character output of the bell (interrupt 21h AH = 02h with 7).
+void bios_bell();
+
+// Puts the video state back to its start (tests).
+void video_reset();

@@ -1,0 +1,33 @@
+// The sysop's local screen: writes straight into the text-mode video memory
+// of the host, with a current window, cursor and colour, and the rectangle
+// operations the door needs (saving areas, moving text, framed boxes).
+// Coordinates that callers pass are 1-based and relative to the window.
+#pragma once
+
+#include <cstdint>
+
+struct ScreenTextInfo {
+    uint8_t window_left, window_top, window_right, window_bottom;  // 1-based screen
+    uint8_t attribute;
+    uint8_t cursor_column, cursor_row;  // 1-based, in the window
+};
+
+void screen_init();
+void screen_window(int left, int top, int right, int bottom);
+void screen_gotoxy(int column, int row);
+void screen_set_attrib(uint8_t attribute);
+void screen_set_scroll(bool enabled);
+void screen_cursor(bool visible);
+void screen_get_text_info(ScreenTextInfo* info);
+void screen_putch(char ch);
+void screen_puts(const char* text);
+int screen_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void screen_clear();
+void screen_clear_eol();
+void screen_scroll_up();
+int screen_get_text(int left, int top, int right, int bottom, uint8_t* buffer);
+int screen_put_text(int left, int top, int right, int bottom, const uint8_t* buffer);
+int screen_move_text(int left, int top, int right, int bottom, int dest_column, int dest_row);
+uint8_t* screen_create_window(int left, int top, int right, int bottom, uint8_t frame_attribute,
+                              const char* title, uint8_t title_attribute);
+void screen_delete_window(int left, int top, int right, int bottom, uint8_t* buffer);

@@ -1,0 +1,4 @@
+// Sysop page and chat.
+#pragma once
+
+void door_chat();
