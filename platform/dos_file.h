@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Why an open failed. access_denied is a share conflict: another open's
+// sharing mode refuses this one, and waiting may clear it. Permission,
+// a directory, a full disk and the like are other: waiting does not help.
 enum class DosError { none, not_found, access_denied, other };
 
 // DOS sharing modes.
