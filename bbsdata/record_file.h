@@ -1,0 +1,160 @@
+// Shared record files of the host BBS: the accessor RecordFile, the shared
+// open that creates a missing file, record transfers under region locks with
+// a bounded wait, path building from the library's two directories, the
+// error hook, the library's start-up and end-of-program handler, and the
+// table of every accessor.
+//
+// Whole read-modify-write sequences (raising a counter, inserting into an
+// index) are guarded against other nodes by BbsSequenceLock: a lock on one
+// guard byte far beyond any record, taken through an open of its own. A
+// record transfer locks exactly its own bytes, so the two never overlap and
+// a sequence's own transfers never conflict with its guard.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/dos_file.h"
+
+// Texts of at most 80 characters plus the terminator.
+inline constexpr size_t bbs_path_size = 81;
+
+extern char bbs_node_dir[bbs_path_size];
+extern char bbs_main_dir[bbs_path_size];
+// 1 when file sharing is installed; region locks are taken only then.
+extern uint16_t bbs_share_active;
+// Whole records of MWORK\MCONF.DAT and MWORK\FAREA.DAT, counted at start-up.
+extern int16_t bbs_conference_count;
+extern int16_t bbs_file_area_count;
+
+// Called when a data file can neither be opened nor created.
+using BbsErrorHook = void (*)(const char* format, ...);
+extern BbsErrorHook bbs_error_hook;
+// Prints the message on standard output and ends the program with status 1.
+[[noreturn]] void bbs_default_error(const char* format, ...);
+
+// Bounds of the retries.
+inline constexpr int bbs_open_attempts = 60;
+inline constexpr int bbs_lock_attempts = 60;
+inline constexpr uint32_t bbs_retry_ms = 1000;
+// A record read or write makes this many passes (the first without a
+// reopen) before it reports that the record could not be transferred.
+inline constexpr int bbs_record_passes = 3;
+
+// Where a field of a record lies: byte offset and width.
+struct RecordField {
+    uint16_t offset;
+    uint16_t width;
+};
+
+// Which of the library's directories a file lives in.
+enum class BbsDir { node, main };
+
+// The accessor of one data file: its stream and its one-record buffer.
+class RecordFile {
+public:
+    RecordFile(int32_t record_size, BbsDir dir, const char* name);
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    ~RecordFile();
+
+    uint16_t open_flag = 0;          // 1 while stream is an open stream
+    DosStream* stream = nullptr;
+    char path[bbs_path_size] = {};   // path as last opened, upper-cased
+    std::vector<uint8_t> record;     // record_size bytes
+
+    // Opens the file at the full path for update, creating it when missing;
+    // when neither works (or the path is longer than 80 characters) calls
+    // bbs_error_hook with "Unable to open: %s" and stays closed.
+    void open(const char* full_path);
+    // Opens the instance's own name in its directory.
+    void open_by_name();
+    // Opens a given name (as "NWORK\X.DAT") in the instance's directory.
+    void open_named(const char* name);
+    // Record n (from 1) into the buffer / the buffer as record n. False when
+    // the record could not be transferred within the passes; a failed read
+    // leaves the buffer as it was.
+    bool read(int32_t n);
+    bool write(int32_t n);
+    void close();
+    // Whole records in the file; 0 when closed. The position is kept.
+    int32_t count();
+
+    int32_t record_size() const { return record_size_; }
+    BbsDir directory() const { return dir_; }
+    const char* name() const { return name_; }
+    void clear_record();
+
+private:
+    bool transfer(int32_t n, bool writing);
+    int32_t record_size_;
+    BbsDir dir_;
+    const char* name_;
+    std::vector<uint8_t> scratch_;
+};
+
+// Every accessor, in the order of construction.
+extern RecordFile bbs_sysdat1;
+extern RecordFile bbs_sysdat2;
+extern RecordFile bbs_node;
+extern RecordFile bbs_users;
+extern RecordFile bbs_users_idx;
+extern RecordFile bbs_alias_idx;
+extern RecordFile bbs_users_spm;
+extern RecordFile bbs_users_spf;
+extern RecordFile bbs_mconf;
+extern RecordFile bbs_network;
+extern RecordFile bbs_msg_hdr;
+extern RecordFile bbs_farea;
+extern RecordFile bbs_doors_tmp;
+extern RecordFile bbs_whoson;
+extern RecordFile bbs_nwork_file;
+
+// Sharing support counts as installed on this host.
+bool bbs_detect_share();
+// directory, a backslash unless it ends in one, then the name. Returns null
+// (out holding the cut text) when the result does not fit in out_size.
+char* bbs_join_path(char* out, size_t out_size, const char* dir, const char* name);
+// The directory text of a BbsDir.
+const char* bbs_dir_text(BbsDir dir);
+bool bbs_file_exists(const char* path);
+// Opens with the mode and sharing mode: up to 60 attempts a second apart
+// while another open's sharing mode refuses it; stops at once on success or
+// on any other failure (not found, permission, a directory), which waiting
+// does not clear. Null on failure; *error says why.
+DosStream* bbs_open_shared(const char* path, const char* mode, int share,
+                           DosError* error = nullptr);
+// count items of size bytes at the stream's position, under a region lock
+// of exactly those bytes when sharing is active and the length is not 0.
+// 0 when the lock was refused 60 times.
+size_t bbs_locked_read(void* buffer, size_t size, size_t count, DosStream* stream);
+size_t bbs_locked_write(const void* buffer, size_t size, size_t count, DosStream* stream);
+// Clears bits first_bit to length_bytes * 8 - 1 (bit k: bit k % 8 of byte k / 8).
+void bbs_clear_bits(uint8_t* bits, int first_bit, int length_bytes);
+
+void bbs_startup();
+// Closes every open accessor; installed as an end-of-program handler.
+void bbs_at_exit();
+// Further closers run by bbs_at_exit (up to 8), for streams kept elsewhere.
+void bbs_add_exit_closer(void (*closer)());
+
+// Guards a whole read-modify-write of the accessor's file against other
+// nodes (and other opens of this process). The accessor must be open. Waits
+// for the guard through the clock in short steps for at most 60 seconds;
+// held() tells whether it was granted. Without sharing it is not taken and
+// held() is true.
+class BbsSequenceLock {
+public:
+    explicit BbsSequenceLock(RecordFile& file);
+    ~BbsSequenceLock();
+    BbsSequenceLock(const BbsSequenceLock&) = delete;
+    BbsSequenceLock& operator=(const BbsSequenceLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    DosStream* guard_ = nullptr;
+    bool held_ = false;
+};
+// The guard byte: beyond any record a 32-bit file position can reach.
+inline constexpr uint32_t bbs_guard_offset = 0x7FFFFFFEu;
