@@ -1,0 +1,352 @@
+// The sysop's local screen: a window, cursor and colour over the host's
+// text-mode video memory, written a cell at a time without a BIOS call per
+// character. The BIOS is used only for the video mode, the cursor shape and
+// the hardware cursor.
+#include "screen/screen.h"
+
+#include "platform/video.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct ScreenState {
+    uint8_t* memory;
+    int page;
+    int left, top, right, bottom;  // 0-based screen cells, inclusive
+    int column, row;               // 0-based, relative to the window
+    uint8_t attribute;
+    bool scroll;
+    bool cursor_visible;
+};
+
+ScreenState st{};
+
+constexpr uint8_t blank = ' ';
+
+uint8_t* memory()
+{
+    if (!st.memory) st.memory = video_memory();
+    return st.memory;
+}
+
+int width() { return st.right - st.left + 1; }
+int height() { return st.bottom - st.top + 1; }
+
+uint8_t* cell(int screen_column, int screen_row)
+{
+    return memory() + (screen_row * video_columns + screen_column) * 2;
+}
+
+bool on_screen(int screen_column, int screen_row)
+{
+    return screen_column >= 0 && screen_column < video_columns && screen_row >= 0 &&
+           screen_row < video_rows;
+}
+
+void clamp_cursor()
+{
+    st.column = std::clamp(st.column, 0, width() - 1);
+    st.row = std::clamp(st.row, 0, height() - 1);
+}
+
+void move_hardware_cursor()
+{
+    if (st.cursor_visible) bios_set_cursor(st.top + st.row, st.left + st.column);
+}
+
+// While the cursor is visible the BIOS position is the true one.
+void follow_hardware_cursor()
+{
+    if (st.cursor_visible) {
+        int row = 0, column = 0;
+        bios_get_cursor(&row, &column);
+        st.column = column - st.left;
+        st.row = row - st.top;
+    }
+    clamp_cursor();
+}
+
+void fill_row(int screen_row, int first_column, int last_column)
+{
+    for (int c = first_column; c <= last_column; ++c) {
+        uint8_t* p = cell(c, screen_row);
+        p[0] = blank;
+        p[1] = st.attribute;
+    }
+}
+
+void scroll_window_up()
+{
+    const size_t bytes = static_cast<size_t>(width()) * 2;
+    for (int r = st.top + 1; r <= st.bottom; ++r)
+        std::memmove(cell(st.left, r - 1), cell(st.left, r), bytes);
+    fill_row(st.bottom, st.left, st.right);
+}
+
+void next_line()
+{
+    if (st.row >= height() - 1) {
+        st.row = height() - 1;
+        if (st.scroll) scroll_window_up();
+    } else {
+        ++st.row;
+    }
+}
+
+// One character at the stored cursor, without touching the hardware cursor.
+void put_one(uint8_t ch)
+{
+    switch (ch) {
+    case 13:
+        st.column = 0;
+        return;
+    case 10:
+        next_line();
+        return;
+    case 8:
+        if (st.column > 0) --st.column;
+        return;
+    case 7:
+        bios_bell();
+        return;
+    default:
+        break;
+    }
+    uint8_t* p = cell(st.left + st.column, st.top + st.row);
+    p[0] = ch;
+    p[1] = st.attribute;
+    if (++st.column >= width()) {
+        st.column = 0;
+        next_line();
+    }
+}
+
+// A cell drawn at a window position, cursor untouched; off-screen cells are skipped.
+void draw_at(int screen_column, int screen_row, uint8_t ch, uint8_t attribute)
+{
+    if (!on_screen(screen_column, screen_row)) return;
+    uint8_t* p = cell(screen_column, screen_row);
+    p[0] = ch;
+    p[1] = attribute;
+}
+
+}  // namespace
+
+void screen_init()
+{
+    int mode = video_mode() & 0x7F;
+    bool clear = false;
+    if (mode == 2 || mode == 3 || mode == 7) {
+        clear = true;
+    } else if (mode == 0x21) {
+        video_set_mode(7);
+    } else {
+        video_set_mode(3);
+    }
+    st.page = video_active_page();
+    st.memory = video_memory();
+    // No multitasker is detected on this host, so no shadow video buffer is asked for.
+    st.left = 0;
+    st.top = 0;
+    st.right = video_columns - 1;
+    st.bottom = video_rows - 1;
+    st.column = 0;
+    st.row = 0;
+    st.attribute = 7;
+    st.scroll = true;
+    if (clear) screen_clear();
+    st.cursor_visible = false;
+    screen_cursor(true);
+}
+
+void screen_window(int left, int top, int right, int bottom)
+{
+    follow_hardware_cursor();
+    // Keep the window on the screen and at least one cell in size.
+    st.left = std::clamp(left, 1, video_columns) - 1;
+    st.top = std::clamp(top, 1, video_rows) - 1;
+    st.right = std::clamp(right, st.left + 1, video_columns) - 1;
+    st.bottom = std::clamp(bottom, st.top + 1, video_rows) - 1;
+    clamp_cursor();
+    move_hardware_cursor();
+}
+
+void screen_gotoxy(int column, int row)
+{
+    st.column = column - 1;
+    st.row = row - 1;
+    clamp_cursor();
+    move_hardware_cursor();
+}
+
+void screen_set_attrib(uint8_t attribute) { st.attribute = attribute; }
+
+void screen_set_scroll(bool enabled) { st.scroll = enabled; }
+
+void screen_cursor(bool visible)
+{
+    if (st.cursor_visible == visible) return;
+    st.cursor_visible = visible;
+    uint16_t shape = bios_get_cursor_shape();
+    uint16_t start = (shape >> 8) & 0x1F;
+    if (!visible) start |= 0x20;
+    bios_set_cursor_shape(static_cast<uint16_t>((start << 8) | (shape & 0xFF)));
+    if (visible)
+        move_hardware_cursor();
+    else
+        bios_set_cursor(25, 80);
+}
+
+void screen_get_text_info(ScreenTextInfo* info)
+{
+    if (!info) return;
+    follow_hardware_cursor();
+    info->window_left = static_cast<uint8_t>(st.left + 1);
+    info->window_top = static_cast<uint8_t>(st.top + 1);
+    info->window_right = static_cast<uint8_t>(st.right + 1);
+    info->window_bottom = static_cast<uint8_t>(st.bottom + 1);
+    info->attribute = st.attribute;
+    info->cursor_column = static_cast<uint8_t>(st.column + 1);
+    info->cursor_row = static_cast<uint8_t>(st.row + 1);
+}
+
+void screen_putch(char ch)
+{
+    follow_hardware_cursor();
+    put_one(static_cast<uint8_t>(ch));
+    move_hardware_cursor();
+}
+
+void screen_puts(const char* text)
+{
+    if (!text) return;
+    follow_hardware_cursor();
+    for (const char* p = text; *p; ++p) put_one(static_cast<uint8_t>(*p));
+    move_hardware_cursor();
+}
+
+int screen_printf(const char* format, ...)
+{
+    char buffer[81];
+    va_list args;
+    va_start(args, format);
+    int count = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    screen_puts(buffer);
+    return count;
+}
+
+void screen_clear()
+{
+    for (int r = st.top; r <= st.bottom; ++r) fill_row(r, st.left, st.right);
+    st.column = 0;
+    st.row = 0;
+    move_hardware_cursor();
+}
+
+void screen_clear_eol()
+{
+    follow_hardware_cursor();
+    fill_row(st.top + st.row, st.left + st.column, st.right);
+}
+
+void screen_scroll_up() { scroll_window_up(); }
+
+int screen_get_text(int left, int top, int right, int bottom, uint8_t* buffer)
+{
+    if (!buffer) return 1;
+    uint8_t* out = buffer;
+    for (int r = top; r <= bottom; ++r) {
+        for (int c = left; c <= right; ++c, out += 2) {
+            int sc = st.left + c - 1, sr = st.top + r - 1;
+            if (on_screen(sc, sr)) {
+                std::memcpy(out, cell(sc, sr), 2);
+            } else {
+                out[0] = blank;
+                out[1] = 7;
+            }
+        }
+    }
+    return 1;
+}
+
+int screen_put_text(int left, int top, int right, int bottom, const uint8_t* buffer)
+{
+    if (!buffer) return 1;
+    const uint8_t* in = buffer;
+    for (int r = top; r <= bottom; ++r) {
+        for (int c = left; c <= right; ++c, in += 2) {
+            int sc = st.left + c - 1, sr = st.top + r - 1;
+            if (on_screen(sc, sr)) std::memcpy(cell(sc, sr), in, 2);
+        }
+    }
+    return 1;
+}
+
+int screen_move_text(int left, int top, int right, int bottom, int dest_column, int dest_row)
+{
+    auto column_ok = [](int c) { return c >= 1 && c <= width(); };
+    auto row_ok = [](int r) { return r >= 1 && r <= height(); };
+    if (!column_ok(left) || !column_ok(right) || !column_ok(dest_column) || !row_ok(top) ||
+        !row_ok(bottom) || !row_ok(dest_row) || right < left || bottom < top)
+        return 0;
+    const int w = right - left + 1, h = bottom - top + 1;
+    auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(2 * w * h)));
+    if (!buffer) return 0;
+    screen_get_text(left, top, right, bottom, buffer);
+    screen_put_text(dest_column, dest_row, dest_column + w - 1, dest_row + h - 1, buffer);
+    std::free(buffer);
+    return 1;
+}
+
+uint8_t* screen_create_window(int left, int top, int right, int bottom, uint8_t frame_attribute,
+                              const char* title, uint8_t title_attribute)
+{
+    if (right <= left || bottom <= top) return nullptr;
+    const int w = right - left + 1, h = bottom - top + 1;
+    auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(2 * w * h)));
+    if (!buffer) return nullptr;
+    screen_get_text(left, top, right, bottom, buffer);
+
+    // The frame is drawn straight into the cells, so a box that reaches the
+    // window's bottom right corner never scrolls it.
+    const int x0 = st.left + left - 1, x1 = st.left + right - 1;
+    const int y0 = st.top + top - 1, y1 = st.top + bottom - 1;
+    const int inner = w - 2;
+    if (!title) title = "";
+    // A title wider than the frame is cut to fit between the corners.
+    const int length = static_cast<int>(strnlen(title, static_cast<size_t>(inner)));
+    const int before = (inner - length) / 2;
+    const int after = inner - length - before;
+
+    int x = x0;
+    draw_at(x++, y0, 0xD6, frame_attribute);
+    for (int i = 0; i < before; ++i) draw_at(x++, y0, 0xC4, frame_attribute);
+    for (int i = 0; i < length; ++i)
+        draw_at(x++, y0, static_cast<uint8_t>(title[i]), title_attribute);
+    for (int i = 0; i < after; ++i) draw_at(x++, y0, 0xC4, frame_attribute);
+    draw_at(x, y0, 0xB7, frame_attribute);
+
+    for (int y = y0 + 1; y < y1; ++y) {
+        draw_at(x0, y, 0xBA, frame_attribute);
+        for (int c = x0 + 1; c < x1; ++c) draw_at(c, y, blank, frame_attribute);
+        draw_at(x1, y, 0xBA, frame_attribute);
+    }
+
+    draw_at(x0, y1, 0xD3, frame_attribute);
+    for (int c = x0 + 1; c < x1; ++c) draw_at(c, y1, 0xC4, frame_attribute);
+    draw_at(x1, y1, 0xBD, frame_attribute);
+    return buffer;
+}
+
+void screen_delete_window(int left, int top, int right, int bottom, uint8_t* buffer)
+{
+    if (!buffer) return;
+    screen_put_text(left, top, right, bottom, buffer);
+    std::free(buffer);
+}

@@ -1,0 +1,78 @@
+// Colour descriptions: "bright blue on cyan" and the like, made of the words
+// of the colour-word table. The first colour word is the foreground, the
+// second the background; BRIGHT and FLASHING set their bits; other words are
+// ignored.
+#include "term/colour.h"
+
+#include "door/control.h"
+
+#include <cstring>
+
+const char* const door_builtin_colour_names[12] = {
+    "BLACK", "BLUE", "GREEN", "CYAN", "RED", "MAGENTA",
+    "YELLOW", "WHITE", "BROWN", "GREY", "BRIGHT", "FLASHING",
+};
+
+namespace {
+
+char terminator = 0;
+const char* last_end = nullptr;
+
+char upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
+
+// Colour words are compared without regard to case, so words of another
+// language may be stored in either case. An empty slot (before start-up
+// fills the table) stands for its built-in word.
+bool word_matches(const char* word, int index)
+{
+    const char* name = door.colour_names[index];
+    if (name[0] == '\0') name = door_builtin_colour_names[index];
+    size_t i = 0;
+    for (; word[i] && name[i]; ++i)
+        if (upper(word[i]) != upper(name[i])) return false;
+    return word[i] == name[i];
+}
+
+bool ends_description(char ch) { return ch == '\0' || (terminator != 0 && ch == terminator); }
+
+}  // namespace
+
+void door_set_colour_terminator(char ch) { terminator = ch; }
+
+const char* door_colour_end() { return last_end; }
+
+uint8_t door_parse_colour(const char* description)
+{
+    uint8_t attribute = 7;
+    bool foreground_next = true;
+    const char* p = description ? description : "";
+    for (;;) {
+        while (*p == ' ' || *p == '\t') ++p;
+        if (ends_description(*p)) break;
+        char word[40];
+        size_t n = 0;
+        for (; !ends_description(*p) && *p != ' ' && *p != '\t'; ++p)
+            if (n < sizeof word - 1) word[n++] = upper(*p);
+        word[n] = '\0';
+
+        for (int i = 0; i < door_colour_word_count; ++i) {
+            if (!word_matches(word, i)) continue;
+            if (i <= 9) {
+                uint8_t value = i == 8 ? 6 : i == 9 ? 7 : static_cast<uint8_t>(i);
+                if (foreground_next) {
+                    attribute = static_cast<uint8_t>((attribute & ~0x07) | value);
+                    foreground_next = false;
+                } else {
+                    attribute = static_cast<uint8_t>((attribute & ~0x70) | (value << 4));
+                }
+            } else if (i == 10) {
+                attribute |= 0x08;
+            } else {
+                attribute |= 0x80;
+            }
+            break;
+        }
+    }
+    last_end = p;
+    return attribute;
+}

@@ -1,0 +1,271 @@
+// Text output to both sides: the caller's terminal through the serial layer
+// and the sysop's local screen. Formatted text carries colour descriptions
+// between two colour-code characters and raw attributes after the
+// attribute-code character; colour, clearing, cursor and repetition become
+// ANSI or AVATAR sequences as the caller's terminal understands them.
+#include "term/output.h"
+
+#include "door/init.h"
+#include "platform/clock.h"
+#include "screen/screen.h"
+#include "serial/serial.h"
+#include "session/kernel.h"
+#include "term/colour.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int printf_buffer_size = 512;
+char* printf_buffer = nullptr;
+
+// ANSI colour numbers by PC colour value.
+constexpr int ansi_colour[8] = {30, 34, 32, 36, 31, 35, 33, 37};
+
+// Bytes for the caller only; a local session sends nothing.
+void send_remote(const void* bytes, size_t length)
+{
+    if (door.baud_rate == 0 || length == 0) return;
+    serial_send_buffer(static_cast<const uint8_t*>(bytes), static_cast<uint16_t>(length));
+}
+
+bool has_avatar() { return door.user_avatar != 0; }
+bool has_ansi() { return door.user_ansi != 0; }
+
+// An ANSI "ESC [ p;p;p m" sequence under construction.
+struct AnsiSequence {
+    char text[40] = "\x1b[";
+    size_t length = 2;
+    bool any = false;
+
+    void add(int parameter)
+    {
+        length += std::snprintf(text + length, sizeof text - length, any ? ";%d" : "%d", parameter);
+        any = true;
+    }
+};
+
+void set_attrib_ansi(uint8_t a)
+{
+    int current = door.current_attribute;
+    bool complete = current == -1 || door.full_colour_codes;
+    // ANSI switches blinking and brightness off only by a reset.
+    if (!complete && (((current & 0x80) && !(a & 0x80)) || ((current & 0x08) && !(a & 0x08)))) {
+        door.current_attribute = -1;
+        current = -1;
+        complete = true;
+    }
+    AnsiSequence seq;
+    if (complete) {
+        seq.add(0);
+        if (a & 0x80) seq.add(5);
+        if (a & 0x08) seq.add(1);
+    } else {
+        if ((current ^ a) & 0x80) seq.add(5);
+        if ((current ^ a) & 0x08) seq.add(1);
+    }
+    const bool all = current == -1 || door.full_colour_codes;
+    if (all || ((current ^ a) & 0x07)) seq.add(ansi_colour[a & 0x07]);
+    if (all || ((current ^ a) & 0x70)) seq.add(ansi_colour[(a >> 4) & 0x07] + 10);
+    if (seq.any) {
+        seq.text[seq.length++] = 'm';
+        send_remote(seq.text, seq.length);
+    }
+    door.current_attribute = a;
+    screen_set_attrib(a);
+}
+
+}  // namespace
+
+void door_disp(const char* bytes, uint16_t length, uint8_t local_echo)
+{
+    door_ensure_started();
+    door_kernel();
+    if (bytes) {
+        send_remote(bytes, length);
+        if (local_echo)
+            for (uint16_t i = 0; i < length; ++i) screen_putch(bytes[i]);
+    }
+    door_kernel();
+}
+
+void door_disp_str(const char* text)
+{
+    if (!text) text = "";
+    size_t length = strnlen(text, 0xFFFF);
+    door_disp(text, static_cast<uint16_t>(length), 0);
+    screen_puts(text);
+}
+
+void door_send_remote_char(char ch)
+{
+    door_ensure_started();
+    if (door.baud_rate != 0) serial_send_char(static_cast<uint8_t>(ch));
+    uint32_t now = clock_ticks();
+    if (now >= door.kernel_last_tick + 4 || now < door.kernel_last_tick) door_kernel();
+}
+
+void door_putch(char ch)
+{
+    door_ensure_started();
+    screen_putch(ch);
+    door_send_remote_char(ch);
+}
+
+void door_printf(const char* format, ...)
+{
+    door_ensure_started();
+    if (!printf_buffer) {
+        printf_buffer = new (std::nothrow) char[printf_buffer_size];
+        if (!printf_buffer) return;
+    }
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(printf_buffer, printf_buffer_size, format ? format : "", args);
+    va_end(args);
+    if (n < 0) printf_buffer[0] = '\0';
+
+    const char colour_code = door.colour_code_char;
+    const char attrib_code = door.attrib_code_char;
+    if (colour_code == 0 && attrib_code == 0) {
+        door_disp_str(printf_buffer);
+        return;
+    }
+
+    door_set_colour_terminator(colour_code);
+    bool code_seen = false;
+    const char* run = printf_buffer;
+    uint16_t run_length = 0;
+    auto flush = [&] {
+        if (run_length != 0) door_disp(run, run_length, 1);
+        run_length = 0;
+    };
+    const char* p = printf_buffer;
+    while (*p) {
+        if (colour_code != 0 && *p == colour_code) {
+            code_seen = true;
+            flush();
+            if (!*++p) break;
+            door_set_attrib(door_parse_colour(p));
+            p = door_colour_end();
+            if (!*p) break;
+            if (!*++p) break;
+            run = p;
+        } else if (attrib_code != 0 && *p == attrib_code) {
+            code_seen = true;
+            flush();
+            if (!*++p) break;
+            // 0xFF leaves the colour as it is; every other byte is an attribute.
+            uint8_t raw = static_cast<uint8_t>(*p);
+            door_set_attrib(raw == 0xFF ? -1 : raw);
+            if (!*++p) break;
+            run = p;
+        } else {
+            ++run_length;
+            ++p;
+        }
+    }
+    door_set_colour_terminator(0);
+    if (!code_seen)
+        door_disp_str(printf_buffer);
+    else
+        flush();
+}
+
+void door_set_attrib(int16_t attribute)
+{
+    door_ensure_started();
+    if (attribute == -1) return;
+    const uint8_t a = static_cast<uint8_t>(attribute);
+    if (has_avatar()) {
+        if (a == door.current_attribute && !door.full_colour_codes) return;
+        door.current_attribute = a;
+        screen_set_attrib(a);
+        const uint8_t command[3] = {0x16, 0x01, a};
+        send_remote(command, sizeof command);
+    } else if (has_ansi()) {
+        set_attrib_ansi(a);
+    } else {
+        door.last_error = 2;
+    }
+}
+
+void door_clr_scr()
+{
+    door_ensure_started();
+    const bool genuine_options = door.user_record_loaded || door.info_type == info_custom;
+    if (!door.always_clear && !(door.user_attribute & 0x02) && genuine_options) return;
+    if (door.user_rip) {
+        send_remote("!|*", 3);
+        if (!door.rip_skip_text_window) send_remote("!|w0000270M12", 13);
+    }
+    send_remote("\x0c", 1);
+    screen_clear();
+    const int16_t remembered = door.current_attribute;
+    door.current_attribute = -1;
+    door_set_attrib(remembered);
+}
+
+void door_clr_eol()
+{
+    door_ensure_started();
+    ScreenTextInfo info;
+    screen_get_text_info(&info);
+    const int x = info.cursor_column;
+    if (has_avatar() || has_ansi()) {
+        // Blanks from the cursor to the window's right edge; the cursor stays.
+        screen_clear_eol();
+        if (has_avatar())
+            send_remote("\x16\x07", 2);
+        else
+            send_remote("\x1b[K", 3);
+    } else {
+        char line[160];
+        const int n = x < 80 ? 80 - x : 0;
+        std::memset(line, ' ', static_cast<size_t>(n));
+        std::memset(line + n, '\b', static_cast<size_t>(n));
+        door_disp(line, static_cast<uint16_t>(2 * n), 1);
+    }
+}
+
+void door_set_cursor(int16_t row, int16_t column)
+{
+    door_ensure_started();
+    if (row < 1 || column < 1) {
+        door.last_error = 3;
+        return;
+    }
+    if (has_avatar()) {
+        screen_gotoxy(column, row);
+        const uint8_t command[4] = {0x16, 0x08, static_cast<uint8_t>(row),
+                                    static_cast<uint8_t>(column)};
+        send_remote(command, sizeof command);
+    } else if (has_ansi()) {
+        char command[24];
+        int n = std::snprintf(command, sizeof command, "\x1b[%d;%dH", row, column);
+        send_remote(command, static_cast<size_t>(n));
+        screen_gotoxy(column, row);
+    } else {
+        door.last_error = 2;
+    }
+}
+
+void door_repeat(char ch, uint8_t count)
+{
+    door_ensure_started();
+    if (count == 0) return;
+    char copies[256];
+    std::memset(copies, ch, count);
+    copies[count] = '\0';
+    screen_puts(copies);
+    if (has_avatar()) {
+        const uint8_t command[3] = {0x19, static_cast<uint8_t>(ch), count};
+        send_remote(command, sizeof command);
+    } else {
+        send_remote(copies, count);
+    }
+}
