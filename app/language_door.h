@@ -1,0 +1,46 @@
+// The language door: shows the node's list of languages, asks the caller for
+// a number and stores it in the node's door exchange record for the BBS.
+#pragma once
+
+#include <cstdint>
+
+struct DosStream;
+
+constexpr int app_config_name_size = 14;     // 13 characters
+constexpr int app_dir_size = 81;             // 80 characters
+constexpr int app_path_size = 255;           // 254 characters
+constexpr int app_language_max = 20;
+constexpr int app_language_size = 41;        // 40 characters
+constexpr int app_number_input_size = 3;     // 2 digits
+// Seconds the language list is retried while another program denies access.
+constexpr int app_open_retry_seconds = 20;
+
+// Program-wide state of the door.
+extern char config_name_arg[app_config_name_size];
+extern char node_dir[app_dir_size];
+extern char doors_tmp_path[app_path_size];
+extern char language_menu_path[app_path_size];
+extern char LanguageTable[app_language_max][app_language_size];
+extern int16_t language_count;
+extern char number_input[app_number_input_size];
+extern int16_t chosen_language;
+
+// The banner line of the status line's help page.
+extern const char app_banner[];
+
+// The main routine: never returns, the program ends with its exit status.
+[[noreturn]] void app_main(int argc, char** argv);
+
+void app_start();
+void app_load_languages();
+[[noreturn]] void app_menu_loop();
+void app_ask_number();
+void app_store_choice();
+void app_press_any_key();
+void app_separator();
+// Opens a text file, retrying for up to 20 seconds while access is denied;
+// null on failure.
+DosStream* app_open_text_retry(const char* path, const char* mode);
+
+// Shows a failure, then "Returning to the BBS", and ends with the status.
+[[noreturn]] void app_fail(const char* format, const char* path, int status);

@@ -1,0 +1,263 @@
+// The scripted caller of the whole-program tests: a program on a
+// pseudo-terminal, its output, its screen dumps and its exit status.
+#include "tests/support/door_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/node_dir.h"
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+steady::time_point deadline_after(int timeout_ms)
+{
+    return steady::now() + std::chrono::milliseconds(timeout_ms);
+}
+
+int ms_left(steady::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+struct FileStamp {
+    bool present = false;
+    ino_t inode = 0;
+    timespec modified{};
+    off_t size = 0;
+};
+
+FileStamp stamp_of(const std::string& path)
+{
+    FileStamp stamp;
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        stamp.present = true;
+        stamp.inode = info.st_ino;
+        stamp.modified = info.st_mtim;
+        stamp.size = info.st_size;
+    }
+    return stamp;
+}
+
+bool same_file(const FileStamp& a, const FileStamp& b)
+{
+    return a.present == b.present && a.inode == b.inode &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+}  // namespace
+
+DoorOptions DoorOptions::for_node(const NodeDir& node, const std::string& program)
+{
+    DoorOptions options;
+    options.program = program;
+    options.directory = node.node();
+    options.screen_dump = node.root() + "/screen.bin";
+    options.env = {"TERM=xterm", "PATH=/usr/bin:/bin", "HOME=" + node.root(),
+                   "DOOR_DRIVE_C=" + node.root(), "DOOR_CONSOLE=auto"};
+    return options;
+}
+
+std::string ScreenDump::row_text(int row) const
+{
+    std::string text;
+    if (bytes.size() < 4000 || row < 1 || row > 25) return text;
+    for (int column = 1; column <= 80; ++column) text += static_cast<char>(character(row, column));
+    return text;
+}
+
+uint8_t ScreenDump::character(int row, int column) const
+{
+    return bytes.at(((row - 1) * 80 + (column - 1)) * 2);
+}
+
+uint8_t ScreenDump::attribute(int row, int column) const
+{
+    return bytes.at(((row - 1) * 80 + (column - 1)) * 2 + 1);
+}
+
+int ScreenDump::find_row(const std::string& text) const
+{
+    for (int row = 1; row <= 25; ++row)
+        if (row_text(row).find(text) != std::string::npos) return row;
+    return 0;
+}
+
+std::string ScreenDump::text() const
+{
+    std::string all;
+    for (int row = 1; row <= 25; ++row) all += row_text(row) + "\n";
+    return all;
+}
+
+DoorProcess::~DoorProcess()
+{
+    if (pid_ > 0 && !exited_) {
+        kill(pid_, SIGKILL);
+        reap(true);
+    }
+    if (master_ >= 0) close(master_);
+}
+
+bool DoorProcess::start(const DoorOptions& options)
+{
+    dump_path_ = options.screen_dump;
+    std::vector<std::string> env = options.env;
+    if (!dump_path_.empty()) env.push_back("DOOR_SCREEN_DUMP=" + dump_path_);
+
+    // Everything the child needs is prepared before the fork.
+    std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
+    for (const auto& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+        if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+        if (options.run_as_gid >= 0 && setgid(static_cast<gid_t>(options.run_as_gid)) != 0)
+            _exit(126);
+        if (options.run_as_uid >= 0 && setuid(static_cast<uid_t>(options.run_as_uid)) != 0)
+            _exit(126);
+        execve(options.program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+void DoorProcess::send(const std::string& bytes)
+{
+    size_t done = 0;
+    auto deadline = deadline_after(5000);
+    while (done < bytes.size() && master_ >= 0) {
+        ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return;
+        } else {
+            if (ms_left(deadline) == 0) return;
+            pump(10);
+        }
+    }
+}
+
+bool DoorProcess::pump(int timeout_ms)
+{
+    if (master_ < 0) return false;
+    pollfd entry{master_, POLLIN, 0};
+    if (poll(&entry, 1, timeout_ms) <= 0) return true;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+            output_.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+        return false;  // end of file or EIO: the program's side is closed
+    }
+}
+
+const std::string& DoorProcess::output()
+{
+    pump(0);
+    return output_;
+}
+
+bool DoorProcess::wait_for_output(const std::string& text, int timeout_ms)
+{
+    auto deadline = deadline_after(timeout_ms);
+    while (output_.find(text) == std::string::npos) {
+        if (ms_left(deadline) == 0) return false;
+        if (!pump(ms_left(deadline) < 20 ? ms_left(deadline) : 20))
+            return output_.find(text) != std::string::npos;
+    }
+    return true;
+}
+
+void DoorProcess::reap(bool block)
+{
+    if (pid_ <= 0 || exited_) return;
+    int status = 0;
+    pid_t done = waitpid(pid_, &status, block ? 0 : WNOHANG);
+    if (done == pid_) {
+        exited_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+}
+
+bool DoorProcess::running()
+{
+    reap(false);
+    return pid_ > 0 && !exited_;
+}
+
+bool DoorProcess::screen_dump(ScreenDump& dump, int timeout_ms)
+{
+    if (dump_path_.empty() || !running()) return false;
+    FileStamp before = stamp_of(dump_path_);
+    kill(pid_, SIGUSR1);
+    auto deadline = deadline_after(timeout_ms);
+    for (;;) {
+        FileStamp now = stamp_of(dump_path_);
+        if (now.present && now.size == 4000 && !same_file(now, before)) {
+            std::ifstream in(dump_path_, std::ios::binary);
+            dump.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (dump.bytes.size() == 4000) return true;
+        }
+        if (ms_left(deadline) == 0 || !running()) return false;
+        pump(10);
+    }
+}
+
+bool DoorProcess::wait_for_screen_text(const std::string& text, int timeout_ms)
+{
+    auto deadline = deadline_after(timeout_ms);
+    for (;;) {
+        if (screen_dump(last_dump_, ms_left(deadline) + 1) && last_dump_.find_row(text) != 0)
+            return true;
+        if (ms_left(deadline) == 0 || !running()) return false;
+        pump(20);
+    }
+}
+
+int DoorProcess::wait_exit(int timeout_ms)
+{
+    auto deadline = deadline_after(timeout_ms);
+    while (running()) {
+        if (ms_left(deadline) == 0) {
+            kill(pid_, SIGKILL);
+            reap(true);
+            return -1;
+        }
+        if (!pump(10)) {
+            // The terminal closed; the program is ending.
+            pollfd none{-1, 0, 0};
+            poll(&none, 0, 5);
+        }
+    }
+    pump(0);
+    return status_;
+}

@@ -1,0 +1,108 @@
+// A scripted caller: runs a program (the door) on a pseudo-terminal of 80 x 25,
+// types bytes into it, reads what it writes, and reads the door's local
+// screen through the DOOR_SCREEN_DUMP file.
+//
+// Every wait has a deadline and waits in poll on the terminal (reading its
+// output meanwhile so that the program never blocks on a full terminal); a
+// program still running at a deadline is killed.
+//
+//   NodeDir node;                                  // tests/support/node_dir.h
+//   node.make_local_node({"English", "Deutsch"});
+//   DoorProcess door;
+//   door.start(DoorOptions::for_node(node));        // runs VESK_BUILD_DIR/vesk
+//   ASSERT_TRUE(door.wait_for_screen_text("Enter language Number"));
+//   door.send("2\r");
+//   EXPECT_EQ(door.wait_exit(), 0);
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class NodeDir;
+
+// The program the whole-program tests run (VESK_BUILD_DIR is a compile
+// definition of every test program).
+#ifdef VESK_BUILD_DIR
+inline std::string vesk_program() { return VESK_BUILD_DIR "/vesk"; }
+#endif
+
+struct DoorOptions {
+    std::string program;
+    std::vector<std::string> args;      // after the program name
+    std::string directory;              // working directory
+    // The environment is exactly this, plus DOOR_SCREEN_DUMP when set below.
+    std::vector<std::string> env;
+    std::string screen_dump;            // host path of the dump file, or ""
+    // When not negative, the program runs with this user and group (needs
+    // root); used to see permissions bite.
+    int run_as_uid = -1;
+    int run_as_gid = -1;
+
+    // The door in the node's directory with a clean environment: TERM=xterm,
+    // PATH, HOME, DOOR_DRIVE_C = the node's root, DOOR_CONSOLE=auto (the
+    // terminal), and the screen dump at <root>/screen.bin.
+#ifdef VESK_BUILD_DIR
+    static DoorOptions for_node(const NodeDir& node) { return for_node(node, vesk_program()); }
+#endif
+    static DoorOptions for_node(const NodeDir& node, const std::string& program);
+};
+
+// One local screen: 80 x 25 cells of character and attribute.
+struct ScreenDump {
+    std::vector<uint8_t> bytes;  // 4000 bytes
+
+    // Row (1 to 25) as text, code page 437 bytes, trailing blanks kept.
+    std::string row_text(int row) const;
+    // Character and attribute of a cell, row and column from 1.
+    uint8_t character(int row, int column) const;
+    uint8_t attribute(int row, int column) const;
+    // First row (1 to 25) whose text contains the text, or 0.
+    int find_row(const std::string& text) const;
+    // The whole screen as 25 lines of text, for failure messages.
+    std::string text() const;
+};
+
+class DoorProcess {
+public:
+    DoorProcess() = default;
+    ~DoorProcess();  // kills the program when still running
+    DoorProcess(const DoorProcess&) = delete;
+    DoorProcess& operator=(const DoorProcess&) = delete;
+
+    bool start(const DoorOptions& options);
+    pid_t pid() const { return pid_; }
+
+    // Types bytes into the terminal.
+    void send(const std::string& bytes);
+    // Everything the program wrote to the terminal so far.
+    const std::string& output();
+    bool wait_for_output(const std::string& text, int timeout_ms = 10000);
+
+    // Asks for a dump (SIGUSR1) and waits for a new, whole 4000-byte file.
+    bool screen_dump(ScreenDump& dump, int timeout_ms = 10000);
+    // Takes dumps until one shows the text; the last dump is kept in last_dump().
+    bool wait_for_screen_text(const std::string& text, int timeout_ms = 10000);
+    const ScreenDump& last_dump() const { return last_dump_; }
+
+    // Waits for the end: the exit status, 128 + signal when a signal ended
+    // it, or -1 when the deadline passed (the program is then killed).
+    int wait_exit(int timeout_ms = 20000);
+    bool running();
+
+private:
+    // Reads what the terminal has for at most timeout_ms; false once the
+    // terminal has closed.
+    bool pump(int timeout_ms);
+    void reap(bool block);
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int status_ = -1;
+    bool exited_ = false;
+    std::string output_;
+    std::string dump_path_;
+    ScreenDump last_dump_;
+};
