@@ -13,6 +13,8 @@ bool console_active();
 int console_input_fd();
 // Draws the cells that changed since the last call, and the cursor.
 void console_present();
+// Sounds the console's bell; nothing without a console.
+void console_bell();
 // Hands the terminal to a child program and takes it back afterwards.
 void console_suspend();
 void console_resume();

@@ -31,8 +31,11 @@ std::vector<uint16_t> keyboard_decode(const uint8_t* bytes, size_t length);
 
 // Interrupt 16h: whether a key waits (without taking it), and take one.
 // Keys come from the console (when there is one) and from keys that tests
-// push.
+// push. keyboard_read_key never waits: it gives 0 when no key waits.
 bool keyboard_key_waiting();
 uint16_t keyboard_read_key();
+// Reads what the console has sent, without waiting, into the key queue;
+// returns whether any bytes arrived. A console that has gone away is closed.
+bool keyboard_poll();
 void keyboard_push_key(uint16_t key);
 void keyboard_clear();

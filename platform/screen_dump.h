@@ -7,3 +7,6 @@
 void screen_dump_install();
 // Writes the dump when one was asked for.
 void screen_dump_service();
+// Writes the 4000 bytes of the local screen to path through path.tmp and a
+// rename; returns whether the file was replaced.
+bool screen_dump_write(const char* path);

@@ -26,6 +26,10 @@ void bios_set_cursor(int row, int column);
 uint16_t bios_get_cursor_shape();
 void bios_set_cursor_shape(uint16_t shape);
 
+// Whether the cursor shows: not hidden by its shape and not parked outside
+// the screen.
+bool video_cursor_shown();
+
 // DOS character output of the bell (interrupt 21h AH = 02h with 7).
 void bios_bell();
 
