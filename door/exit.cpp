@@ -1,5 +1,115 @@
-// The end of a door session.
+// The end of a door session: the caller's time is settled, the drop file
+// written back, the line hung up when asked, the local screen put back, the
+// port and the console closed, and the program ended with the errorlevel.
 #include "door/exit.h"
 
-void door_exit(uint16_t, uint8_t) {}
-void door_exit_hook() {}
+#include <cstdlib>
+#include <cstring>
+
+#include "door/control.h"
+#include "door/init.h"
+#include "door/log.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+#include "platform/idle.h"
+#include "platform/process.h"
+#include "screen/screen.h"
+#include "serial/serial.h"
+#include "term/input.h"
+
+namespace {
+
+struct HangUpBox {
+    uint8_t* saved = nullptr;
+    int left = 0, right = 0;
+};
+
+// The framed box titled text_terminating_call in the middle of the screen.
+// A text too wide for the screen gets no box.
+HangUpBox show_hang_up_box()
+{
+    HangUpBox box;
+    const char* text = door.text_terminating_call;
+    if (!text) return box;
+    int w = int(strnlen(text, 80)) + 4;
+    if (w > 79) return box;
+    box.left = 40 - w / 2;
+    box.right = box.left + w - 1;
+    box.saved = screen_create_window(box.left, 10, box.right, 14, 0x19, "", 0x19);
+    if (box.saved) {
+        screen_gotoxy(42 - w / 2, 12);
+        screen_puts(text);
+        door_restore_screen_state();
+    }
+    return box;
+}
+
+void hang_up()
+{
+    door_wait_drain(192);
+    serial_set_dtr(0);
+    int64_t until = clock_seconds() + 5;
+    while (serial_carrier() && clock_seconds() <= until) idle_wait();
+    serial_set_dtr(1);
+}
+
+}  // namespace
+
+void door_exit(uint16_t errorlevel, uint8_t hang_up_flag)
+{
+    door_ensure_started();
+
+    door.user_time_left = int16_t(door.user_time_left + door.time_withheld);
+    // Given back once: a restarted session must not get it a second time.
+    door.time_withheld = 0;
+    uint32_t minutes = uint32_t(clock_seconds() - door.door_start_time) / 60;
+    door.user_minutes_used =
+        int16_t(door.user_minutes_used + door.time_left_at_start - door.user_time_left - minutes);
+    door.baud_rate = door.baud_rate_at_start;
+
+    if (door.before_exit_hook) door.before_exit_hook();
+
+    HangUpBox box;
+    if (hang_up_flag) box = show_hang_up_box();
+
+    if (door_rt.saved_directory) {
+        dos_change_directory(door_rt.saved_directory);
+        std::free(door_rt.saved_directory);
+        door_rt.saved_directory = nullptr;
+    }
+
+    door_write_back_drop_file();
+
+    for (char*& slot : door.line_slots) {
+        std::free(slot);
+        slot = nullptr;
+    }
+
+    if (door_log_close) door_log_close(errorlevel);
+
+    if (door.baud_rate != 0 && hang_up_flag) hang_up();
+
+    if (box.saved) screen_delete_window(box.left, 10, box.right, 14, box.saved);
+    screen_window(1, 1, 80, 25);
+    screen_set_attrib(0x07);
+    if (door.clear_before_child)
+        screen_clear();
+    else
+        screen_gotoxy(1, 1);
+
+    serial_close();
+    if (console_active()) idle_remove_source(console_input_fd());
+    console_close();
+
+    door_rt.runtime_started = 0;
+
+    if (!door.exit_no_terminate && !door_rt.exiting_from_hook) host_exit(errorlevel);
+}
+
+void door_exit_hook()
+{
+    if (!door_rt.runtime_started) return;
+    door_rt.exiting_from_hook = 1;
+    door_exit(door.errorlevels_custom ? door.errorlevel_unexpected : 6, 0);
+}
