@@ -1,0 +1,114 @@
+// SYSDAT1.DAT: the system record, its defaults and the node count.
+#include "bbsdata/sysdat1.h"
+
+#include <cstring>
+
+#include "bbsdata/record_codec.h"
+#include "platform/little_endian.h"
+
+void sysdat1_decode(const uint8_t* bytes, Sysdat1Record& r)
+{
+    using namespace sysdat1_field;
+    codec_get(bytes, text0, r.text0);
+    codec_get(bytes, bbs_name, r.bbs_name);
+    codec_get(bytes, sysop_name, r.sysop_name);
+    codec_get(bytes, text183, r.text183);
+    codec_get(bytes, text187, r.text187);
+    codec_get(bytes, scan_command, r.scan_command);
+    for (int pair = 0; pair < sysdat1_archiver_pairs; ++pair)
+        for (int side = 0; side < 2; ++side)
+            codec_get(bytes, codec_nth(archivers, pair * 2 + side), r.archivers[pair][side]);
+    codec_get(bytes, date, r.date);
+    r.node_count = le_get_u16(bytes + node_count.offset);
+    for (int i = 0; i < sysdat1_word_count; ++i)
+        r.words[i] = le_get_u16(bytes + codec_nth(words, i).offset);
+    r.long1457 = le_get_u32(bytes + long1457.offset);
+    codec_get(bytes, flags, r.flags);
+    codec_get(bytes, reserved, r.reserved);
+}
+
+void sysdat1_encode(const Sysdat1Record& r, uint8_t* bytes)
+{
+    using namespace sysdat1_field;
+    codec_put(bytes, text0, r.text0);
+    codec_put(bytes, bbs_name, r.bbs_name);
+    codec_put(bytes, sysop_name, r.sysop_name);
+    codec_put(bytes, text183, r.text183);
+    codec_put(bytes, text187, r.text187);
+    codec_put(bytes, scan_command, r.scan_command);
+    for (int pair = 0; pair < sysdat1_archiver_pairs; ++pair)
+        for (int side = 0; side < 2; ++side)
+            codec_put(bytes, codec_nth(archivers, pair * 2 + side), r.archivers[pair][side]);
+    codec_put(bytes, date, r.date);
+    le_put_u16(bytes + node_count.offset, r.node_count);
+    for (int i = 0; i < sysdat1_word_count; ++i)
+        le_put_u16(bytes + codec_nth(words, i).offset, r.words[i]);
+    le_put_u32(bytes + long1457.offset, r.long1457);
+    codec_put(bytes, flags, r.flags);
+    codec_put(bytes, reserved, r.reserved);
+}
+
+void sysdat1_defaults(Sysdat1Record& r)
+{
+    static const char* const archivers[sysdat1_archiver_pairs][2] = {
+        {"PKZIP.EXE -a -ex %F", "PKUNZIP.EXE -o %F"},
+        {"ARJ.EXE a %F", "ARJ.EXE e %F"},
+        {"LHA.EXE a /m %F", "LHA.EXE e %F"},
+        {"PAK.EXE a /c %F", "PAK.EXE e %F"},
+        {"PAK.EXE a %F", "PAK.EXE e %F"},
+        {"PKZIP.EXE -a -ex %F", "PKUNZIP.EXE -o %F"},
+        {"RAR.EXE a %F", "RAR.EXE e %F"},
+    };
+    static const uint16_t words[sysdat1_word_count] = {0, 0, 0, 0, 60, 5, 60, 100, 10, 60, 1, 0, 0, 0};
+    std::memset(&r, 0, sizeof r);
+    codec_text(r.bbs_name, "Unnamed BBS");
+    codec_text(r.sysop_name, "Joe Sysop");
+    codec_text(r.text183, "ZIP");
+    codec_text(r.scan_command, "SCAN.EXE %F /ALL /NOMEM");
+    for (int pair = 0; pair < sysdat1_archiver_pairs; ++pair)
+        for (int side = 0; side < 2; ++side) codec_text(r.archivers[pair][side], archivers[pair][side]);
+    codec_text(r.date, "01/01/90");
+    std::memcpy(r.words, words, sizeof words);
+    r.flags[0] = 0x19;  // bits 0, 3 and 4
+}
+
+void bbs_sysdat1_open() { bbs_sysdat1.open_by_name(); }
+
+bool bbs_sysdat1_save()
+{
+    uint8_t* bytes = bbs_sysdat1.record.data();
+    bbs_clear_bits(bytes + sysdat1_field::flags.offset, sysdat1_first_reserved_bit,
+                   sysdat1_field::flags.width);
+    std::memset(bytes + sysdat1_field::reserved.offset, 0, sysdat1_field::reserved.width);
+    return bbs_sysdat1.write(1);
+}
+
+void bbs_sysdat1_default()
+{
+    char path[bbs_path_size * 2];
+    bbs_join_path(path, sizeof path, bbs_main_dir, bbs_sysdat1.name());
+    if (bbs_file_exists(path)) return;
+    Sysdat1Record record;
+    sysdat1_defaults(record);
+    sysdat1_encode(record, bbs_sysdat1.record.data());
+    bbs_sysdat1_open();
+    bbs_sysdat1_save();
+    bbs_sysdat1.close();
+}
+
+uint16_t bbs_raise_node_count()
+{
+    bbs_sysdat1_open();
+    uint16_t count = 0;
+    {
+        BbsSequenceLock guard(bbs_sysdat1);
+        if (guard.held() && bbs_sysdat1.read(1)) {
+            uint8_t* field = bbs_sysdat1.record.data() + sysdat1_field::node_count.offset;
+            uint16_t raised = uint16_t(le_get_u16(field) + 1);
+            le_put_u16(field, raised);
+            if (bbs_sysdat1_save()) count = raised;
+        }
+    }
+    bbs_sysdat1.close();
+    return count;
+}
