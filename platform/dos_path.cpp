@@ -1,0 +1,183 @@
+// DOS paths on Linux: drive letters through DOOR_DRIVE_X settings, "\" as a
+// separator, and names matched without regard to case the way DOS does.
+#include "platform/dos_path.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int current_drive = 2;  // C:
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The host directory that is the root of drive 0 = A:, 2 = C: ...
+bool drive_root(int drive, std::string& root)
+{
+    char name[] = "DOOR_DRIVE_X";
+    name[sizeof name - 2] = char('A' + drive);
+    const char* mapped = std::getenv(name);
+    if (mapped && *mapped) {
+        root = mapped;
+        while (root.size() > 1 && root.back() == '/') root.pop_back();
+        return true;
+    }
+    if (drive == 2) {
+        root = "/";
+        return true;
+    }
+    return false;
+}
+
+std::string join(const std::string& dir, const std::string& name)
+{
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+// The entry of the directory whose name equals the component without regard
+// to case; the smallest such name when several differ only in case.
+bool find_case_insensitive(const std::string& dir, const std::string& component,
+                           std::string& found)
+{
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    bool any = false;
+    while (dirent* entry = readdir(d)) {
+        if (strcasecmp(entry->d_name, component.c_str()) != 0) continue;
+        if (!any || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
+        any = true;
+    }
+    closedir(d);
+    return any;
+}
+
+// The working directory, or "" when it cannot be read.
+std::string working_directory()
+{
+    std::vector<char> buffer(4096);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return "";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+}  // namespace
+
+bool dos_host_path(const char* dos_path, std::string& host)
+{
+    host.clear();
+    if (!dos_path) return false;
+    const char* rest = dos_path;
+    int drive = current_drive;
+    bool drive_given = false;
+    if (std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
+        drive = std::toupper(static_cast<unsigned char>(rest[0])) - 'A';
+        drive_given = true;
+        rest += 2;
+    }
+    std::string root;
+    if (!drive_root(drive, root)) return false;
+
+    // The starting directory: the drive's root for an absolute path; for a
+    // relative one, the working directory when it is on that drive (a path
+    // without a drive is always relative to the working directory).
+    std::string base;
+    if (is_separator(*rest)) {
+        base = root;
+    } else if (drive_given && drive != current_drive) {
+        base = root;
+    } else {
+        base = "";  // relative to the working directory
+    }
+
+    std::vector<std::string> components;
+    std::string part;
+    for (const char* p = rest;; ++p) {
+        if (*p == '\0' || is_separator(*p)) {
+            if (!part.empty()) components.push_back(part);
+            part.clear();
+            if (*p == '\0') break;
+        } else {
+            part += *p;
+        }
+    }
+
+    std::string path = base;
+    for (const std::string& c : components) path = join(path, c);
+    if (path.empty()) path = ".";
+
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0) {
+        host = path;
+        return true;
+    }
+
+    // Walk component by component, taking the exact name when it exists, a
+    // name that differs only in case otherwise, and the name as given when
+    // neither exists (a new file, or a directory that is not there).
+    path = base;
+    bool walking = true;
+    for (const std::string& c : components) {
+        std::string name = c;
+        if (walking && c != "." && c != "..") {
+            std::string candidate = join(path, c);
+            if (lstat(candidate.c_str(), &st) != 0) {
+                std::string found;
+                if (find_case_insensitive(path, c, found))
+                    name = found;
+                else
+                    walking = false;
+            }
+        }
+        path = join(path, name);
+    }
+    host = path.empty() ? "." : path;
+    return true;
+}
+
+int dos_current_drive() { return current_drive; }
+
+std::string dos_current_directory()
+{
+    std::string cwd = working_directory();
+    std::string root;
+    if (!drive_root(current_drive, root)) root = "/";
+    std::string inside = cwd;
+    if (root != "/") {
+        if (cwd == root)
+            inside = "/";
+        else if (cwd.size() > root.size() && cwd.compare(0, root.size(), root) == 0 &&
+                 cwd[root.size()] == '/')
+            inside = cwd.substr(root.size());
+    }
+    std::string dos = std::string(1, char('A' + current_drive)) + ":\\";
+    for (size_t i = 0; i < inside.size(); ++i) {
+        if (i == 0 && inside[i] == '/') continue;
+        dos += inside[i] == '/' ? '\\' : inside[i];
+    }
+    return dos;
+}
+
+bool dos_change_directory(const char* dos_path)
+{
+    if (!dos_path) return false;
+    int drive = current_drive;
+    if (std::isalpha(static_cast<unsigned char>(dos_path[0])) && dos_path[1] == ':')
+        drive = std::toupper(static_cast<unsigned char>(dos_path[0])) - 'A';
+    std::string host;
+    if (!dos_host_path(dos_path, host)) return false;
+    if (chdir(host.c_str()) != 0) return false;
+    current_drive = drive;
+    return true;
+}
