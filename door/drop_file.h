@@ -18,6 +18,9 @@ uint8_t door_find_info_file(const char* const* names, int count, char* out_path,
 uint8_t door_search_dir(const char* const* names, int count, char* out_path, const char* dir);
 // Reads EXITINFO.BBS from info_file_dir when it is there.
 void door_read_exitinfo();
+// Writes EXITINFO.BBS back by info_type when it was read, then frees its
+// buffers.
+void door_write_back_exitinfo();
 // dir, a backslash unless dir ends with one, and name; just name when dir is
 // empty. One static buffer, valid until the next call.
 const char* door_join_path(const char* dir, const char* name);

@@ -1,9 +1,486 @@
-// EXITINFO.BBS: reading its four sizes into the control block and writing
-// them back.
+// EXITINFO.BBS: its four record sizes read into the control block and
+// written back at exit. Each record is a table of fields by offset; reading
+// and writing walk the same table, so what is read is what goes back.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "door/control.h"
 #include "door/drop_file.h"
+#include "platform/dos_file.h"
+#include "platform/fixed_text.h"
+#include "platform/little_endian.h"
+#include "session/status_line.h"
 
-int32_t door_file_size(DosStream*) { return -1; }
-void pstring_to_text(char* dest, size_t dest_size, const uint8_t*, size_t) { if (dest_size) dest[0] = 0; }
-void text_to_pstring(uint8_t* field, size_t, const char*) { field[0] = 0; }
-void door_read_exitinfo() {}
+namespace {
+
+enum class Kind : uint8_t {
+    number,  // little-endian unsigned of `width` bytes; the field takes or gives its low part
+    text,    // string[width]: a length byte, then width characters
+    raw,     // width bytes copied as they are
+};
+
+enum class Way : uint8_t { both, read_only, write_only };
+
+struct RecordField {
+    uint16_t offset;
+    uint16_t width;
+    Kind kind;
+    void* field;
+    uint16_t field_size;
+    uint16_t count = 1;   // repeated fields: entries of field_size bytes,
+    uint16_t stride = 0;  // stride bytes apart in the record
+    Way way = Way::both;
+};
+
+template <class T>
+constexpr RecordField num(uint16_t offset, uint16_t width, T& field, Way way = Way::both)
+{
+    return {offset, width, Kind::number, &field, uint16_t(sizeof field), 1, 0, way};
+}
+template <size_t N>
+constexpr RecordField text(uint16_t offset, uint16_t n, char (&field)[N])
+{
+    return {offset, n, Kind::text, field, uint16_t(N)};
+}
+template <size_t N, size_t M>
+constexpr RecordField texts(uint16_t offset, uint16_t n, char (&field)[M][N], uint16_t count)
+{
+    return {offset, n, Kind::text, field, uint16_t(N), count, uint16_t(n + 1)};
+}
+template <size_t N>
+constexpr RecordField raw(uint16_t offset, uint16_t width, uint8_t (&field)[N])
+{
+    static_assert(N > 0);
+    return {offset, width, Kind::raw, field, uint16_t(N)};
+}
+
+// Base record, kinds 1, 2 and 8 (the first 453 bytes).
+const RecordField base_fields[] = {
+    num(0, 2, door.baud_rate, Way::read_only),
+    num(2, 4, door.system_calls),
+    text(6, 35, door.last_caller),
+    // 42: 128 bytes kept
+    text(170, 8, door.system_start_date),
+    raw(179, 62, door.system_usage_stats),
+    text(241, 35, door.user_name),
+    text(277, 25, door.user_location),
+    text(303, 15, door.user_password),
+    text(319, 12, door.user_data_phone),
+    text(332, 12, door.user_home_phone),
+    text(345, 5, door.user_last_time),
+    text(351, 8, door.user_last_date),
+    num(360, 1, door.user_attribute),
+    raw(361, 4, door.user_flags),
+    num(365, 2, door.user_credit),
+    num(367, 2, door.user_pending),
+    num(369, 2, door.user_messages_posted),
+    num(371, 2, door.user_last_read),
+    num(373, 2, door.user_security),
+    num(375, 2, door.user_calls),
+    num(377, 2, door.user_uploads),
+    num(379, 2, door.user_downloads),
+    num(381, 2, door.user_upload_kb),
+    num(383, 2, door.user_download_kb),
+    num(385, 2, door.user_today_kb),
+    num(387, 2, door.user_minutes_used),
+    num(389, 2, door.user_screen_length),
+    num(391, 1, door.xi_391),
+    num(392, 1, door.user_attribute2),
+    num(393, 1, door.user_group),
+    num(394, 2, door.xi_394),
+    // 396: 3 bytes kept
+    num(399, 1, door.event_status),
+    text(400, 5, door.event_start_time),
+    raw(406, 3, door.event_info),
+    text(409, 8, door.event_last_date),
+    raw(418, 2, door.mail_flags),
+    text(420, 5, door.login_time),
+    text(426, 8, door.login_date),
+    num(435, 2, door.user_time_left, Way::write_only),
+    raw(437, 8, door.xi_437),
+    num(445, 2, door.user_record_number),
+    num(447, 2, door.xi_447),
+    num(449, 2, door.user_times_paged),
+    num(451, 2, door.xi_451),
+};
+
+// Kinds 1 and 2, from offset 453 to 476.
+const RecordField base_tail_fields[] = {
+    text(453, 5, door.xi_453),
+    text(459, 15, door.xi_459),
+    num(475, 1, door.user_wants_chat),
+};
+
+// Extension of kind 2, offsets from its first byte (file offset 476).
+const RecordField extension_fields[] = {
+    num(0, 2, door.xi_ext_word),
+    texts(2, 8, door.xi_names, 50),
+    num(452, 1, door.xi_names_count),
+    text(453, 35, door.user_alias),
+    text(489, 80, door.user_comment),
+    text(570, 8, door.user_first_date),
+    {579, 25, Kind::raw, door.xi_block_200, 25},
+    text(604, 8, door.user_birth_date),
+    text(613, 8, door.user_expiry_date),
+    num(622, 1, door.user_screen_width),
+    num(623, 1, door.xi_word_a),
+    num(624, 1, door.xi_word_b),
+    num(625, 1, door.xi_byte_a),
+    num(626, 1, door.xi_byte_b),
+    text(627, 35, door.xi_text35),
+    num(706, 1, door.error_correcting),
+    num(707, 1, door.sysop_next),
+    num(708, 1, door.xi_byte_c),
+    texts(709, 40, door.xi_texts40, 5),
+    raw(914, 3, door.xi_bytes3),
+    // 917: 100 bytes kept
+};
+
+// Large record, kind 11.
+const RecordField large_fields[] = {
+    num(0, 2, door.baud_rate),
+    num(2, 4, door.system_calls),
+    text(6, 35, door.last_caller),
+    text(170, 8, door.system_start_date),
+    raw(179, 62, door.system_usage_stats),
+    text(241, 35, door.user_name),
+    text(277, 25, door.user_location),
+    text(303, 50, door.xi_text50),
+    texts(354, 50, door.xi_texts50, 3),
+    text(507, 35, door.user_alias),
+    text(543, 80, door.user_comment),
+    num(624, 4, door.xi_large_624),
+    text(628, 15, door.user_data_phone),
+    text(644, 15, door.user_home_phone),
+    text(660, 5, door.user_last_time),
+    text(666, 8, door.user_last_date),
+    num(675, 1, door.user_attribute),
+    num(676, 1, door.user_attribute2),
+    raw(677, 4, door.user_flags),
+    num(681, 4, door.user_credit),
+    num(685, 4, door.user_pending),
+    num(689, 2, door.user_messages_posted),
+    num(691, 2, door.user_security),
+    num(693, 4, door.user_last_read),
+    num(697, 4, door.user_calls),
+    num(701, 4, door.user_uploads),
+    num(705, 4, door.user_downloads),
+    num(709, 4, door.user_upload_kb),
+    num(713, 4, door.user_download_kb),
+    num(717, 4, door.user_today_kb),
+    num(721, 2, door.user_minutes_used),
+    num(723, 2, door.user_screen_length),
+    num(725, 1, door.xi_391),
+    num(726, 2, door.user_group),
+    raw(728, 200, door.xi_block_200),
+    text(1128, 8, door.user_first_date),
+    text(1137, 8, door.user_birth_date),
+    text(1146, 8, door.user_expiry_date),
+    num(1155, 1, door.user_screen_width),
+    num(1156, 1, door.xi_byte_a),
+    num(1157, 1, door.xi_byte_b),
+    text(1158, 35, door.xi_text35),
+    num(1194, 2, door.xi_word_a),
+    num(1196, 2, door.xi_word_b),
+    raw(1198, 4, door.xi_bytes4),
+    num(1202, 1, door.user_sex),
+    num(1203, 4, door.xi_394),
+    raw(1207, 2, door.xi_bytes2),
+    num(1257, 1, door.event_status),
+    text(1258, 5, door.event_start_time),
+    raw(1264, 3, door.event_info),
+    text(1267, 8, door.event_last_date),
+    raw(1276, 2, door.mail_flags),
+    text(1278, 5, door.login_time),
+    text(1284, 8, door.login_date),
+    num(1293, 2, door.user_time_left),
+    {1295, 4, Kind::raw, door.xi_437, 4},
+    num(1299, 2, door.user_record_number),
+    num(1301, 2, door.xi_447),
+    num(1303, 2, door.user_times_paged),
+    num(1305, 2, door.xi_451),
+    text(1307, 5, door.xi_453),
+    num(1313, 4, door.xi_large_1313),
+    num(1317, 1, door.user_wants_chat),
+    num(1318, 2, door.xi_ext_word),
+    texts(1320, 8, door.xi_names, 50),
+    num(1770, 1, door.xi_names_count),
+    // 1771: 200 bytes kept
+    num(1971, 1, door.error_correcting),
+    num(1972, 1, door.sysop_next),
+    num(1973, 1, door.xi_byte_c),
+    texts(1974, 40, door.xi_texts40, 5),
+    raw(2179, 3, door.xi_bytes3),
+    text(2182, 77, door.xi_text77),
+    // 2263: the status-line page plus 1, handled apart
+    text(2264, 8, door.xi_large_2264),
+    num(2273, 2, door.xi_large_2273),
+    // 2275: 1 byte kept
+    num(2276, 1, door.user_rip),
+    // 2277: 86 bytes kept
+};
+
+constexpr uint16_t large_status_page_offset = 2263;
+
+// Kind 8, from offset 453.
+constexpr uint16_t names_chat_offset = 453;
+constexpr uint16_t names_count_offset = 454;
+constexpr uint16_t names_first_offset = 455;
+constexpr uint16_t names_last_offset = 635;
+constexpr uint8_t names_room = 20;
+
+uint32_t get_number(const uint8_t* p, uint16_t width)
+{
+    switch (width) {
+    case 1: return le_get_u8(p);
+    case 2: return le_get_u16(p);
+    default: return le_get_u32(p);
+    }
+}
+void put_number(uint8_t* p, uint16_t width, uint32_t v)
+{
+    switch (width) {
+    case 1: le_put_u8(p, uint8_t(v)); break;
+    case 2: le_put_u16(p, uint16_t(v)); break;
+    default: le_put_u32(p, v); break;
+    }
+}
+uint32_t load_field(const void* field, uint16_t size)
+{
+    switch (size) {
+    case 1: return *static_cast<const uint8_t*>(field);
+    case 2: return *static_cast<const uint16_t*>(field);
+    default: return *static_cast<const uint32_t*>(field);
+    }
+}
+void store_field(void* field, uint16_t size, uint32_t v)
+{
+    switch (size) {
+    case 1: *static_cast<uint8_t*>(field) = uint8_t(v); break;
+    case 2: *static_cast<uint16_t*>(field) = uint16_t(v); break;
+    default: *static_cast<uint32_t*>(field) = v; break;
+    }
+}
+
+template <size_t N>
+void decode(const uint8_t* record, const RecordField (&table)[N])
+{
+    for (const RecordField& f : table) {
+        if (f.way == Way::write_only) continue;
+        for (uint16_t i = 0; i < f.count; ++i) {
+            const uint8_t* p = record + f.offset + i * f.stride;
+            auto* target = static_cast<uint8_t*>(f.field) + i * f.field_size;
+            switch (f.kind) {
+            case Kind::number: store_field(target, f.field_size, get_number(p, f.width)); break;
+            case Kind::text: pstring_to_text(reinterpret_cast<char*>(target), f.field_size, p, f.width); break;
+            case Kind::raw: std::memcpy(target, p, f.width); break;
+            }
+        }
+    }
+}
+
+template <size_t N>
+void encode(uint8_t* record, const RecordField (&table)[N])
+{
+    for (const RecordField& f : table) {
+        if (f.way == Way::read_only) continue;
+        for (uint16_t i = 0; i < f.count; ++i) {
+            uint8_t* p = record + f.offset + i * f.stride;
+            const auto* source = static_cast<const uint8_t*>(f.field) + i * f.field_size;
+            switch (f.kind) {
+            case Kind::number: put_number(p, f.width, load_field(source, f.field_size)); break;
+            case Kind::text: text_to_pstring(p, f.width, reinterpret_cast<const char*>(source)); break;
+            case Kind::raw: std::memcpy(p, source, f.width); break;
+            }
+        }
+    }
+}
+
+uint8_t names_count(const uint8_t* record)
+{
+    uint8_t c = record[names_count_offset];
+    return c > names_room ? names_room : c;
+}
+
+void decode_names(const uint8_t* record)
+{
+    door.user_wants_chat = record[names_chat_offset];
+    uint8_t c = names_count(record);
+    for (uint8_t i = 0; i < c; ++i)
+        pstring_to_text(door.xi_names[i], sizeof door.xi_names[i], record + names_first_offset + 9 * i, 8);
+    door.xi_names_count = c;
+    pstring_to_text(door.xi_names[c], sizeof door.xi_names[c], record + names_last_offset, 8);
+}
+
+void encode_names(uint8_t* record)
+{
+    record[names_chat_offset] = door.user_wants_chat;
+    uint8_t c = door.xi_names_count > names_room ? names_room : door.xi_names_count;
+    record[names_count_offset] = c;
+    for (uint8_t i = 0; i < c; ++i) text_to_pstring(record + names_first_offset + 9 * i, 8, door.xi_names[i]);
+    text_to_pstring(record + names_last_offset, 8, door.xi_names[c]);
+}
+
+void free_buffer(uint8_t*& buffer)
+{
+    std::free(buffer);
+    buffer = nullptr;
+}
+
+// A zeroed buffer of the size, reusing one already held.
+uint8_t* take_buffer(uint8_t*& buffer, size_t size)
+{
+    if (!buffer) buffer = static_cast<uint8_t*>(std::malloc(size));
+    if (buffer) std::memset(buffer, 0, size);
+    return buffer;
+}
+
+void take_attribute_flags()
+{
+    door.user_ansi = door.user_attribute & 8;
+    door.user_avatar = door.user_attribute2 & 2;
+}
+
+// Reads `bytes` bytes into the base buffer; bytes beyond them stay zero.
+bool exitinfo_read_base(DosStream* stream, size_t bytes)
+{
+    uint8_t* record = take_buffer(door_rt.exitinfo_base_record, exitinfo_names_size);
+    if (!record) return false;
+    if (dos_fread(record, 1, bytes, stream) != bytes) return false;
+    decode(record, base_fields);
+    take_attribute_flags();
+    return true;
+}
+
+bool write_at_start(DosStream* stream, const uint8_t* record, size_t bytes)
+{
+    return dos_fseek(stream, 0, SEEK_SET) == 0 && dos_fwrite(record, 1, bytes, stream) == bytes;
+}
+
+// Stores the base fields into the base buffer and writes `bytes` bytes of it
+// from the start of the file; frees the buffer.
+uint8_t exitinfo_write_base(DosStream* stream, size_t bytes)
+{
+    uint8_t* record = door_rt.exitinfo_base_record;
+    if (!record) return 0;
+    encode(record, base_fields);
+    bool ok = write_at_start(stream, record, bytes);
+    free_buffer(door_rt.exitinfo_base_record);
+    return ok ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t door_file_size(DosStream* stream) { return dos_file_length(stream); }
+
+void pstring_to_text(char* dest, size_t dest_size, const uint8_t* field, size_t n)
+{
+    if (!dest_size) return;
+    size_t length = field[0];
+    if (length > n) length = 0;
+    if (length > dest_size - 1) length = dest_size - 1;
+    size_t i = 0;
+    for (; i < length && field[1 + i] != 0; ++i) dest[i] = char(field[1 + i]);
+    dest[i] = '\0';
+}
+
+void text_to_pstring(uint8_t* field, size_t n, const char* text)
+{
+    size_t length = text ? strnlen(text, n) : 0;
+    field[0] = uint8_t(length);
+    std::memcpy(field + 1, text, length);
+}
+
+void door_read_exitinfo()
+{
+    door.user_record_loaded = 0;
+    DosStream* stream = dos_fopen(door_join_path(door.info_file_dir, "EXITINFO.BBS"), "rb");
+    if (!stream) return;
+    int32_t size = door_file_size(stream);
+
+    if (size >= exitinfo_large_size) {
+        uint8_t* record = take_buffer(door_rt.exitinfo_large_record, exitinfo_large_size);
+        if (record && dos_fread(record, 1, exitinfo_large_size, stream) == size_t(exitinfo_large_size)) {
+            decode(record, large_fields);
+            door_rt.initial_status_page = uint8_t(record[large_status_page_offset] - 1);
+            take_attribute_flags();
+            door.user_record_loaded = 1;
+            door.info_type = info_exitinfo_large;
+        } else {
+            free_buffer(door_rt.exitinfo_large_record);
+        }
+    } else if (size >= exitinfo_extended_size) {
+        if (exitinfo_read_base(stream, exitinfo_base_size)) {
+            decode(door_rt.exitinfo_base_record, base_tail_fields);
+            uint8_t* extension = take_buffer(door_rt.exitinfo_extension, exitinfo_extension_size);
+            if (extension &&
+                dos_fread(extension, 1, exitinfo_extension_size, stream) == size_t(exitinfo_extension_size)) {
+                decode(extension, extension_fields);
+                door.user_record_loaded = 1;
+                door.info_type = info_exitinfo_extended;
+            } else {
+                free_buffer(door_rt.exitinfo_extension);
+            }
+        }
+    } else if (size > exitinfo_base_size) {
+        size_t bytes = size_t(size) < size_t(exitinfo_names_size) ? size_t(size) : size_t(exitinfo_names_size);
+        if (exitinfo_read_base(stream, bytes)) {
+            decode_names(door_rt.exitinfo_base_record);
+            door.user_record_loaded = 1;
+            door.info_type = info_exitinfo_names;
+        }
+    } else if (size >= exitinfo_min_size) {
+        if (exitinfo_read_base(stream, size_t(size))) {
+            decode(door_rt.exitinfo_base_record, base_tail_fields);
+            door.user_record_loaded = 1;
+            door.info_type = info_exitinfo_base;
+        }
+    }
+
+    door.page_pausing = door.user_attribute & 4;
+    dos_fclose(stream);
+}
+
+void door_write_back_exitinfo()
+{
+    if (door.user_record_loaded) {
+        DosStream* stream = dos_fopen(door_join_path(door.info_file_dir, "EXITINFO.BBS"), "r+b");
+        if (stream) {
+            switch (door.info_type) {
+            case info_exitinfo_large:
+                if (uint8_t* record = door_rt.exitinfo_large_record) {
+                    encode(record, large_fields);
+                    if (door.keep_status_page) record[large_status_page_offset] = uint8_t(status_page + 1);
+                    write_at_start(stream, record, exitinfo_large_size);
+                }
+                break;
+            case info_exitinfo_extended:
+                if (door_rt.exitinfo_base_record && door_rt.exitinfo_extension) {
+                    encode(door_rt.exitinfo_extension, extension_fields);
+                    encode(door_rt.exitinfo_base_record, base_tail_fields);
+                    if (exitinfo_write_base(stream, exitinfo_base_size))
+                        dos_fwrite(door_rt.exitinfo_extension, 1, exitinfo_extension_size, stream);
+                }
+                break;
+            case info_exitinfo_names:
+                if (door_rt.exitinfo_base_record) {
+                    encode_names(door_rt.exitinfo_base_record);
+                    exitinfo_write_base(stream, exitinfo_names_size);
+                }
+                break;
+            case info_exitinfo_base:
+                if (door_rt.exitinfo_base_record) {
+                    encode(door_rt.exitinfo_base_record, base_tail_fields);
+                    exitinfo_write_base(stream, exitinfo_base_size);
+                }
+                break;
+            default: break;
+            }
+            dos_fclose(stream);
+        }
+    }
+    free_buffer(door_rt.exitinfo_base_record);
+    free_buffer(door_rt.exitinfo_extension);
+    free_buffer(door_rt.exitinfo_large_record);
+}
