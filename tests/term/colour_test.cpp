@@ -1,0 +1,69 @@
+// Colour descriptions: the attribute each description gives, case, word
+// limits, the terminator, and a table of words of another language.
+#include "term/colour.h"
+
+#include "tests/term/term_fixture.h"
+
+namespace {
+
+class ColourTest : public TermTest {};
+
+TEST_F(ColourTest, DescriptionsGiveTheirAttributes)
+{
+    const struct {
+        const char* text;
+        uint8_t attribute;
+    } cases[] = {
+        {"bright cyan", 0x0B},
+        {"bright blue on cyan", 0x39},
+        {"white on blue", 0x17},
+        {"bright", 0x0F},
+        {"on red", 0x04},
+        {"", 0x07},
+        {"purple", 0x07},
+        {"YELLOW", 0x06},
+        {"bright yellow", 0x0E},
+        {"brown on grey", 0x76},
+        {"flashing red on black", 0x84},
+        {"  \tBrIgHt\t GREEN  ", 0x0A},
+        {"red green blue", 0x14},
+        {"bright bright", 0x0F},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(door_parse_colour(c.text), c.attribute);
+        EXPECT_EQ(*door_colour_end(), '\0');
+    }
+}
+
+TEST_F(ColourTest, TerminatorEndsTheDescription)
+{
+    const char text[] = "bright red`green";
+    door_set_colour_terminator('`');
+    EXPECT_EQ(door_parse_colour(text), 0x0C);
+    EXPECT_EQ(door_colour_end(), text + 10);
+    door_set_colour_terminator(0);
+    EXPECT_EQ(door_parse_colour(text), 0x0F);  // "red`green" is one unknown word
+}
+
+TEST_F(ColourTest, LongWordsAreCutAndDoNotOverflow)
+{
+    const std::string word(39, 'B');
+    EXPECT_EQ(door_parse_colour((word + " blue").c_str()), 0x01);
+    // A word cut to its first 39 characters can match a 39-character colour word.
+    std::strcpy(door.colour_names[1], word.c_str());
+    EXPECT_EQ(door_parse_colour((word + "EXTRA").c_str()), 0x01);
+}
+
+TEST_F(ColourTest, WordsOfAnotherLanguage)
+{
+    std::strcpy(door.colour_names[4], "punainen");
+    std::strcpy(door.colour_names[10], "KIRKAS");
+    EXPECT_EQ(door_parse_colour("kirkas PUNAINEN"), 0x0C);
+    EXPECT_EQ(door_parse_colour("bright red"), 0x07);
+    // An empty slot stands for the built-in word.
+    door.colour_names[2][0] = '\0';
+    EXPECT_EQ(door_parse_colour("green"), 0x02);
+}
+
+}  // namespace
