@@ -1,0 +1,264 @@
+// The bbsdata command: looks at and changes the host BBS's data files from
+// the shell, through the data library. One function per command.
+//
+// Exit status: 0 success, 1 a name, key or record is absent, 2 bad usage or
+// an unusable file; every failure prints one line on standard error.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "bbsdata/doors_tmp.h"
+#include "bbsdata/node.h"
+#include "bbsdata/record_file.h"
+#include "bbsdata/sysdat1.h"
+#include "bbsdata/sysdat2.h"
+#include "bbsdata/users.h"
+#include "platform/fixed_text.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr int status_ok = 0;
+constexpr int status_absent = 1;
+constexpr int status_unusable = 2;
+
+// The arguments a command may take; each command reads the ones it declares.
+struct Args {
+    std::string dir;
+    std::string name;
+    std::string other;
+    std::string text;
+    int number = 0;
+    int record = 0;
+    int conference = 0;
+    long key = 0;
+};
+
+[[noreturn]] void tool_error(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::fputs("bbsdata: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+    host_exit(status_unusable);
+}
+
+int fail(int status, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::fputs("bbsdata: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+    return status;
+}
+
+// Sets one of the library's directories; false when it is too long.
+bool set_dir(char (&target)[bbs_path_size], const std::string& dir)
+{
+    if (dir.size() >= bbs_path_size) return false;
+    text_copy(target, dir.c_str());
+    return true;
+}
+
+// The full path of a file of the accessor, for existence tests.
+std::string path_of(const RecordFile& file)
+{
+    char path[bbs_path_size * 4];
+    bbs_join_path(path, sizeof path, bbs_dir_text(file.directory()), file.name());
+    return path;
+}
+
+#define NEED_DIR(target, dir)                                                           \
+    if (!set_dir(target, dir)) return fail(status_unusable, "directory too long: %s", \
+                                           (dir).c_str())
+
+int cmd_doors_tmp(const Args& a)
+{
+    NEED_DIR(bbs_node_dir, a.dir);
+    std::string path = path_of(bbs_doors_tmp);
+    if (!bbs_file_exists(path.c_str())) return fail(status_unusable, "%s not found", path.c_str());
+    if (!bbs_doors_tmp_load()) return fail(status_unusable, "%s: record 1 unreadable", path.c_str());
+    DoorsTmpRecord record;
+    doors_tmp_decode(bbs_doors_tmp.record.data(), record);
+    bbs_doors_tmp_close();
+    std::printf("language: %d\nflags:", record.language);
+    for (uint8_t byte : record.flags) std::printf(" %02x", byte);
+    std::printf("\n");
+    return status_ok;
+}
+
+int cmd_set_language(const Args& a)
+{
+    NEED_DIR(bbs_node_dir, a.dir);
+    std::string path = path_of(bbs_doors_tmp);
+    if (!bbs_file_exists(path.c_str())) return fail(status_unusable, "%s not found", path.c_str());
+    if (!bbs_doors_tmp_load()) return fail(status_unusable, "%s: record 1 unreadable", path.c_str());
+    bbs_doors_tmp_set_language(int16_t(a.number));
+    bool saved = bbs_doors_tmp_save();
+    bbs_doors_tmp_close();
+    if (!saved) return fail(status_unusable, "%s: record 1 not written", path.c_str());
+    return status_ok;
+}
+
+int cmd_main_dir(const Args& a)
+{
+    NEED_DIR(bbs_node_dir, a.dir);
+    std::string path = path_of(bbs_sysdat2);
+    if (!bbs_file_exists(path.c_str())) return fail(status_unusable, "%s not found", path.c_str());
+    if (!bbs_sysdat2_load()) return fail(status_unusable, "%s: record 1 unreadable", path.c_str());
+    std::printf("%s\n", bbs_sysdat2_main_dir());
+    return status_ok;
+}
+
+int cmd_node_setup(const Args& a)
+{
+    NEED_DIR(bbs_node_dir, a.dir);
+    bbs_detect_share();
+    bbs_sysdat2_default();
+    if (!bbs_sysdat2_load())
+        return fail(status_unusable, "%s: record 1 unreadable", path_of(bbs_sysdat2).c_str());
+    NEED_DIR(bbs_main_dir, std::string(bbs_sysdat2_main_dir()));
+    bbs_sysdat1_default();
+    uint16_t number = bbs_node_default();
+    if (number == 0)
+        return fail(status_unusable, "%s: node not set up", path_of(bbs_node).c_str());
+    std::printf("%u\n", number);
+    return status_ok;
+}
+
+// Opens the main directory's indexes; USERS.IDX must exist unless creating.
+int open_indexes(const Args& a, bool create)
+{
+    NEED_DIR(bbs_main_dir, a.dir);
+    bbs_detect_share();
+    std::string users = path_of(bbs_users_idx);
+    if (!create && !bbs_file_exists(users.c_str()))
+        return fail(status_unusable, "%s not found", users.c_str());
+    bbs_index_open(0);
+    if (create || bbs_file_exists(path_of(bbs_alias_idx).c_str())) bbs_index_open(1);
+    if (create) {
+        for (RecordFile* index : {&bbs_users_idx, &bbs_alias_idx})
+            if (!bbs_index_prepare(*index))
+                return fail(status_unusable, "%s: not an index of %d slots", index->path,
+                            int(index_slot_count));
+    }
+    return status_ok;
+}
+
+int cmd_user_find(const Args& a)
+{
+    if (int status = open_indexes(a, false)) return status;
+    for (RecordFile* index : {&bbs_users_idx, &bbs_alias_idx}) {
+        if (!index->open_flag) continue;
+        int32_t slot = bbs_index_find(*index, a.name.c_str());
+        if (slot == bbs_index_failed)
+            return fail(status_unusable, "%s: cannot look up %s", index->path, a.name.c_str());
+        if (slot > 0) {
+            UserIndexEntry entry;
+            index_entry_decode(index->record.data(), entry);
+            std::printf("%u\n", unsigned(entry.number & 0xFFFF));
+            return status_ok;
+        }
+    }
+    return fail(status_absent, "%s not found", a.name.c_str());
+}
+
+int cmd_user_add(const Args& a)
+{
+    if (int status = open_indexes(a, true)) return status;
+    int32_t slot = bbs_index_insert(bbs_users_idx, a.name.c_str(), uint16_t(a.number));
+    if (slot <= 0) return fail(status_unusable, "%s: cannot insert %s", bbs_users_idx.path, a.name.c_str());
+    std::printf("%d\n", slot);
+    return status_ok;
+}
+
+int cmd_user_rename(const Args& a)
+{
+    if (int status = open_indexes(a, false)) return status;
+    int32_t slot = bbs_index_rename(bbs_users_idx, a.name.c_str(), a.other.c_str());
+    if (slot == 0) return fail(status_absent, "%s not found", a.name.c_str());
+    if (slot < 0) return fail(status_unusable, "%s: cannot rename %s", bbs_users_idx.path, a.name.c_str());
+    std::printf("%d\n", slot);
+    return status_ok;
+}
+
+// A command: its name, what it does, its arguments, and its function.
+struct Command {
+    const char* name;
+    const char* description;
+    std::function<void(CLI::App&, Args&)> declare;
+    int (*run)(const Args&);
+};
+
+void node_dir_arg(CLI::App& c, Args& a) { c.add_option("NODE_DIR", a.dir, "node directory")->required(); }
+void main_dir_arg(CLI::App& c, Args& a) { c.add_option("MAIN_DIR", a.dir, "main BBS directory")->required(); }
+
+const Command commands[] = {
+    {"doors-tmp", "show record 1 of NWORK\\DOORS.TMP: language, flags", node_dir_arg, cmd_doors_tmp},
+    {"set-language", "store language N in record 1 of NWORK\\DOORS.TMP",
+     [](CLI::App& c, Args& a) {
+         node_dir_arg(c, a);
+         c.add_option("N", a.number, "language number")->required()->check(CLI::Range(-32768, 32767));
+     },
+     cmd_set_language},
+    {"main-dir", "show the main directory named by SYSDAT2.DAT", node_dir_arg, cmd_main_dir},
+    {"node-setup", "create SYSDAT2.DAT, SYSDAT1.DAT and NODE.DAT where missing; print the node number",
+     node_dir_arg, cmd_node_setup},
+    {"user-find", "print the user number of a name or alias",
+     [](CLI::App& c, Args& a) {
+         main_dir_arg(c, a);
+         c.add_option("NAME", a.name, "user name")->required();
+     },
+     cmd_user_find},
+    {"user-add", "store a name with its user number in USERS.IDX (making the indexes when empty)",
+     [](CLI::App& c, Args& a) {
+         main_dir_arg(c, a);
+         c.add_option("NAME", a.name, "user name")->required();
+         c.add_option("NUMBER", a.number, "user number")->required()->check(CLI::Range(1, 65535));
+     },
+     cmd_user_add},
+    {"user-rename", "give a user of USERS.IDX a new name",
+     [](CLI::App& c, Args& a) {
+         main_dir_arg(c, a);
+         c.add_option("OLD", a.name, "present name")->required();
+         c.add_option("NEW", a.other, "new name")->required();
+     },
+     cmd_user_rename},
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bbs_error_hook = tool_error;
+    CLI::App app{"Looks at and changes the host BBS's data files.", "bbsdata"};
+    app.require_subcommand(1);
+    Args args;
+    int (*chosen)(const Args&) = nullptr;
+    for (const Command& command : commands) {
+        CLI::App* sub = app.add_subcommand(command.name, command.description);
+        command.declare(*sub, args);
+        sub->callback([&chosen, &command] { chosen = command.run; });
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help
+        std::string message = e.what();
+        std::fprintf(stderr, "bbsdata: %s (try --help)\n", message.c_str());
+        return status_unusable;
+    }
+    if (!chosen) return fail(status_unusable, "no command (try --help)");
+    int status = chosen(args);
+    std::fflush(stdout);
+    host_exit(status);
+}
