@@ -1,0 +1,152 @@
+// The shared session fixture.
+#include "session_fixture.h"
+
+#include "door/log.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "screen/screen.h"
+#include "session/kernel.h"
+#include "session/status_line.h"
+#include "term/input.h"
+
+std::vector<int> session_exits;
+std::vector<std::string> session_messages;
+
+namespace {
+
+constexpr uint8_t unused_slot = 0xEE;
+constexpr uint16_t slots = 256;
+
+void record_exit(uint16_t errorlevel)
+{
+    session_exits.push_back(errorlevel);
+}
+
+void record_message(const char* text)
+{
+    session_messages.emplace_back(text);
+}
+
+}  // namespace
+
+void SessionTest::SetUp()
+{
+    clock_install(&clock);
+    door_control_reset();
+    door_kernel_reset();
+    keyboard_clear();
+    serial_install_device(nullptr);
+    session_exits.clear();
+    session_messages.clear();
+
+    door_rt.runtime_started = 1;
+    key_array.assign(slots, unused_slot);
+    source_array.assign(slots, unused_slot);
+    door.input_key_array = key_array.data();
+    door.input_source_array = source_array.data();
+    door.input_buffer_slots = slots;
+    door_input_reset();
+
+    video_reset();
+    screen_init();
+    status_page = 8;
+    door.status_layout = door_status_builtin_layout;
+    door_status_builtin_layout(20);
+
+    door.text_inactivity_warning =
+        "\n\rWARNING: Inactivity timeout in 5 seconds, press a key now to remain online.\n\r\n\r";
+    door.text_inactivity_timeout =
+        "\n\rMaximum user inactivity time has elapsed, please call again.\n\r\n\r";
+    door.text_time_warning =
+        "\n\rWARNING: You only have %d minute(s) remaining for this session.\n\r\n\r";
+    door.text_time_expired = "\n\rSorry, you have used up of your time for this session.\n\r\n\r";
+    door.text_before_shell = "\n\rPlease wait a moment...\n\r";
+    door.text_after_shell = "\n\r...Thanks for waiting\n\r\n\r";
+    door.text_status_row1 =
+        "                                                                     [Node:     ";
+    door.text_status_connection = "%s of %s at %u BPS";
+    door.text_status_row2 =
+        "Security:        Time:                                               [F9]=Help ";
+    door.text_status_time = "%d mins   ";
+    door.text_status_sysop_next = "[SN] ";
+    door.text_status_wants_chat = "[Want-Chat]";
+    door.text_status_keyboard = "[Keyboard]";
+    door.text_status_help =
+        "  Alt: [C]hat [H]angup [L]ockout [J]Dos [K]eyboard-Off [D]rop to BBS            ";
+    door.text_status_banner = "Vesk test banner";
+
+    start = clock_seconds();
+    door.door_start_time = start;
+    door.last_activity_time = start;
+    door.next_minute_time = start + 60;
+    door.next_status_time = start + 3;
+    door.status_enabled = 1;
+    door.status_enabled_seen = 1;
+    door.inactivity_timeout = 200;
+    door.inactivity_warning = 10;
+    door.user_time_left = 60;
+    door.time_left_at_start = 60;
+    door.remote_keys_enabled = 1;
+    door.user_security = 10;
+
+    door.exit_no_terminate = 1;
+    door_log_close = record_exit;
+    door.kernel_message_hook = record_message;
+
+    // The first run at the start moment, as start-up's own output makes it:
+    // the inactivity count is switched on from here.
+    door_kernel();
+}
+
+void SessionTest::TearDown()
+{
+    door_log_close = nullptr;
+    door_log_write = nullptr;
+    serial_install_device(nullptr);
+    keyboard_clear();
+    door.input_key_array = nullptr;
+    door.input_source_array = nullptr;
+    clock_install(nullptr);
+}
+
+void SessionTest::use_remote_line()
+{
+    serial_install_device(&line);
+    door.baud_rate = 9600;
+    door.baud_rate_at_start = 9600;
+}
+
+void SessionTest::run_kernel_again()
+{
+    door_rt.runtime_started = 1;
+    door_kernel();
+}
+
+std::vector<BufferedKey> SessionTest::buffered_keys() const
+{
+    std::vector<BufferedKey> keys;
+    for (uint16_t i = 0; i < slots && source_array[i] != unused_slot; ++i)
+        keys.push_back({key_array[i], source_array[i]});
+    return keys;
+}
+
+std::string SessionTest::row_text(int row)
+{
+    const uint8_t* cells = video_memory() + (row - 1) * video_columns * 2;
+    std::string text;
+    for (int column = 0; column < video_columns; ++column) text += static_cast<char>(cells[column * 2]);
+    return text;
+}
+
+uint8_t SessionTest::attribute_at(int column, int row)
+{
+    return video_memory()[((row - 1) * video_columns + (column - 1)) * 2 + 1];
+}
+
+std::string SessionTest::attributes_of_row(int row)
+{
+    std::string attributes;
+    for (int column = 1; column <= video_columns; ++column)
+        attributes += static_cast<char>(attribute_at(column, row));
+    return attributes;
+}
