@@ -1,0 +1,93 @@
+// Speed of the local screen and the output paths that run for every byte
+// the door shows: a line written into video memory, a scrolling window, and
+// formatted text with colour codes sent to an ANSI caller.
+#include "door/control.h"
+#include "platform/clock.h"
+#include "platform/video.h"
+#include "screen/screen.h"
+#include "serial/serial.h"
+#include "session/kernel.h"
+#include "term/colour.h"
+#include "term/output.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace {
+
+class NullLine : public SerialDevice {
+public:
+    size_t bytes = 0;
+    bool carrier() override { return true; }
+    void set_dtr(bool) override {}
+    bool outbound_pending() override { return false; }
+    bool inbound_pending() override { return false; }
+    void clear_outbound() override {}
+    void clear_inbound() override {}
+    uint8_t get_char() override { return 0; }
+    void send(const uint8_t*, uint16_t length) override { bytes += length; }
+};
+
+const char line80[] =
+    "The quick brown fox jumps over the lazy dog while the sysop watches the screen.";
+
+void BM_ScreenPutsLine(benchmark::State& state)
+{
+    video_reset();
+    screen_init();
+    screen_set_scroll(false);
+    for (auto _ : state) {
+        screen_gotoxy(1, 1);
+        screen_puts(line80);
+        benchmark::DoNotOptimize(video_memory()[0]);
+    }
+    state.SetBytesProcessed(state.iterations() * (sizeof line80 - 1));
+}
+BENCHMARK(BM_ScreenPutsLine);
+
+void BM_ScreenScrollingWindow(benchmark::State& state)
+{
+    video_reset();
+    screen_init();
+    screen_window(1, 1, 80, 23);
+    for (auto _ : state) {
+        screen_puts("a line that scrolls the output window\r\n");
+        benchmark::DoNotOptimize(video_memory()[0]);
+    }
+}
+BENCHMARK(BM_ScreenScrollingWindow);
+
+void BM_DoorPrintfWithColours(benchmark::State& state)
+{
+    FakeClock clock;
+    clock_install(&clock);
+    NullLine line;
+    serial_install_device(&line);
+    door_control_reset();
+    door_kernel_reset();
+    video_reset();
+    screen_init();
+    door_rt.runtime_started = 1;
+    door.baud_rate = 38400;
+    door.user_ansi = 1;
+    door.current_attribute = -1;
+    door.colour_code_char = '`';
+    door.attrib_code_char = '@';
+    door.user_time_left = 60;
+    door.next_minute_time = clock_seconds() + 1000000;
+    door.next_status_time = clock_seconds() + 1000000;
+    for (int i = 0; i < door_colour_word_count; ++i)
+        std::strcpy(door.colour_names[i], door_builtin_colour_names[i]);
+    for (auto _ : state) door_printf("`bright cyan`%2d. `bright white`%s\r\n", 7, "English");
+    state.counters["bytes_sent"] = benchmark::Counter(static_cast<double>(line.bytes),
+                                                      benchmark::Counter::kIsRate);
+    serial_install_device(nullptr);
+    clock_install(nullptr);
+    door_control_reset();
+}
+BENCHMARK(BM_DoorPrintfWithColours);
+
+}  // namespace
+
+BENCHMARK_MAIN();
