@@ -271,7 +271,17 @@ DosStream* dos_fopen(const char* dos_path, const char* mode, int share, DosError
         set_error(error, DosError::not_found);
         return nullptr;
     }
-    int fd = open(host.c_str(), flags, 0666);
+    // A write-only stream still reads its descriptor where the file allows
+    // it: the sharing locks are read locks, which need read access.
+    int fd = -1;
+    if ((flags & O_ACCMODE) == O_WRONLY) {
+        fd = open(host.c_str(), (flags & ~O_ACCMODE) | O_RDWR, 0666);
+        if (fd < 0 && errno != EACCES) {
+            set_error(error, error_for(errno));
+            return nullptr;
+        }
+    }
+    if (fd < 0) fd = open(host.c_str(), flags, 0666);
     if (fd < 0) {
         set_error(error, error_for(errno));
         return nullptr;

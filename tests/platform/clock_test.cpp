@@ -1,0 +1,93 @@
+// The clock: local seconds, BIOS ticks and their midnight wrap, dates, and
+// the real clock's local offset.
+#include "platform/clock.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+constexpr int64_t jan_1_2026 = 1767225600;  // a Thursday, 00:00
+
+class ClockTest : public ::testing::Test {
+protected:
+    void SetUp() override { clock_install(&fake); }
+    void TearDown() override { clock_install(nullptr); }
+    FakeClock fake;
+};
+
+TEST_F(ClockTest, TicksCountFromLocalMidnightAndWrap)
+{
+    struct Case {
+        int64_t ms_after_midnight;
+        uint32_t ticks;
+    } cases[] = {
+        {0, 0},
+        {55, 1},               // one tick is about 54.9 ms
+        {54, 0},
+        {43200000, 786520},    // noon
+        {86399999, clock_ticks_per_day - 1},
+        {86400000, 0},         // the next midnight
+        {86400000 + 1000, 18},
+    };
+    for (const Case& c : cases) {
+        fake.set_seconds(jan_1_2026);
+        fake.advance_ms(c.ms_after_midnight);
+        EXPECT_EQ(clock_ticks(), c.ticks) << c.ms_after_midnight;
+    }
+}
+
+TEST_F(ClockTest, SecondsAndDelaysFollowTheInstalledClock)
+{
+    EXPECT_EQ(clock_seconds(), jan_1_2026);
+    clock_delay_ms(1500);
+    EXPECT_EQ(clock_seconds(), jan_1_2026 + 1);
+    clock_instance().wait_readable(nullptr, 0, 500);
+    EXPECT_EQ(clock_seconds(), jan_1_2026 + 2);
+    EXPECT_EQ(&clock_instance(), &fake);
+}
+
+TEST(ClockDate, BreaksLocalSecondsIntoFields)
+{
+    struct Case {
+        int64_t seconds;
+        LocalDate date;
+    } cases[] = {
+        {jan_1_2026, {2026, 1, 1, 0, 0, 0, 4}},
+        {951827696, {2000, 2, 29, 12, 34, 56, 2}},
+        {0, {1970, 1, 1, 0, 0, 0, 4}},
+    };
+    for (const Case& c : cases) {
+        LocalDate d = clock_local_date(c.seconds);
+        EXPECT_EQ(d.year, c.date.year);
+        EXPECT_EQ(d.month, c.date.month);
+        EXPECT_EQ(d.day, c.date.day);
+        EXPECT_EQ(d.hour, c.date.hour);
+        EXPECT_EQ(d.minute, c.date.minute);
+        EXPECT_EQ(d.second, c.date.second);
+        EXPECT_EQ(d.weekday, c.date.weekday);
+    }
+}
+
+TEST(RealClock, IsTheWallClockShiftedByTheLocalOffset)
+{
+    const char* saved = std::getenv("TZ");
+    std::string saved_tz = saved ? saved : "";
+    setenv("TZ", "XST-5", 1);  // five hours east of UTC
+    tzset();
+    clock_install(nullptr);
+    time_t before = time(nullptr);
+    int64_t local = clock_seconds();
+    time_t after = time(nullptr);
+    EXPECT_GE(local, int64_t(before) + 5 * 3600);
+    EXPECT_LE(local, int64_t(after) + 5 * 3600);
+    if (saved)
+        setenv("TZ", saved_tz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+}  // namespace

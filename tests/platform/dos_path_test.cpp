@@ -1,0 +1,90 @@
+// DOS paths on the host: separators, names without regard to case, drive
+// letters through DOOR_DRIVE_X, the current directory as DOS reports it.
+#include "platform/dos_path.h"
+
+#include "host_dir.h"
+
+namespace {
+
+class DosPath : public HostDir {};
+
+TEST_F(DosPath, ResolvesEachComponentWithoutRegardToCase)
+{
+    mkdir("Nwork/Sub");
+    write("Nwork/Sub/Language.MNU", "x");
+    struct Case {
+        const char* dos;
+        const char* host;  // relative to the drive root
+    } cases[] = {
+        {"C:\\NWORK\\SUB\\LANGUAGE.MNU", "Nwork/Sub/Language.MNU"},
+        {"c:/nwork/sub/language.mnu", "Nwork/Sub/Language.MNU"},
+        {"\\Nwork\\Sub\\Language.MNU", "Nwork/Sub/Language.MNU"},
+        // a new file keeps its name as given, in the directory that exists
+        {"C:\\NWORK\\SUB\\NewFile.Txt", "Nwork/Sub/NewFile.Txt"},
+        // below a missing directory nothing more is matched
+        {"C:\\NWORK\\Missing\\SUB", "Nwork/Missing/SUB"},
+        {"C:\\\\NWORK\\\\.\\SUB\\", "Nwork/./Sub"},
+    };
+    for (const Case& c : cases) {
+        std::string host;
+        ASSERT_TRUE(dos_host_path(c.dos, host)) << c.dos;
+        EXPECT_EQ(host, root_ + "/" + c.host) << c.dos;
+    }
+}
+
+TEST_F(DosPath, PrefersTheExactNameWhenTwoDifferOnlyInCase)
+{
+    write("DATA.DAT", "upper");
+    write("data.dat", "lower");
+    std::string host;
+    ASSERT_TRUE(dos_host_path("C:\\data.dat", host));
+    EXPECT_EQ(host, root_ + "/data.dat");
+    ASSERT_TRUE(dos_host_path("C:\\Data.dat", host));
+    EXPECT_EQ(host, root_ + "/DATA.DAT");  // the smallest name, every time
+}
+
+TEST_F(DosPath, RelativePathsFollowTheWorkingDirectory)
+{
+    mkdir("Node1/Nwork");
+    ASSERT_TRUE(dos_change_directory("c:\\node1"));
+    EXPECT_EQ(dos_current_drive(), 2);
+    EXPECT_EQ(dos_current_directory(), "C:\\Node1");
+    std::string host;
+    ASSERT_TRUE(dos_host_path("NWORK\\DOORS.TMP", host));
+    EXPECT_EQ(host, "Nwork/DOORS.TMP");
+    ASSERT_TRUE(dos_host_path("C:NWORK", host));
+    EXPECT_EQ(host, "Nwork");
+    ASSERT_TRUE(dos_change_directory("C:\\"));
+    EXPECT_EQ(dos_current_directory(), "C:\\");
+    EXPECT_FALSE(dos_change_directory("C:\\NoSuchDir"));
+    EXPECT_EQ(dos_current_directory(), "C:\\");
+}
+
+TEST_F(DosPath, DriveLettersNeedASetting)
+{
+    std::string host = "stale";
+    EXPECT_FALSE(dos_host_path("D:\\FILE.TXT", host));
+    EXPECT_TRUE(host.empty());
+    EXPECT_FALSE(dos_change_directory("D:\\"));
+
+    mkdir("other/");
+    setenv("DOOR_DRIVE_D", (root_ + "/other/").c_str(), 1);
+    ASSERT_TRUE(dos_host_path("d:\\FILE.TXT", host));
+    EXPECT_EQ(host, root_ + "/other/FILE.TXT");
+    ASSERT_TRUE(dos_change_directory("D:\\"));
+    EXPECT_EQ(dos_current_drive(), 3);
+    EXPECT_EQ(dos_current_directory(), "D:\\");
+    // a rooted path without a drive is on the current drive
+    ASSERT_TRUE(dos_host_path("\\X", host));
+    EXPECT_EQ(host, root_ + "/other/X");
+}
+
+TEST_F(DosPath, DriveCIsTheRootWithoutASetting)
+{
+    unsetenv("DOOR_DRIVE_C");
+    std::string host;
+    ASSERT_TRUE(dos_host_path("C:\\TMP", host));
+    EXPECT_EQ(host, "/tmp");
+}
+
+}  // namespace
