@@ -1,11 +1,461 @@
-// The sysop's console.
+// The sysop's console: the terminal named by DOOR_CONSOLE shows the local
+// screen array and sends the local keys. The presenter keeps a copy of what
+// the terminal shows and draws only cells that differ from it, through
+// ncurses when the terminal type is known, otherwise through plain ANSI
+// sequences of its own. Glyphs are sent as UTF-8. The terminal is in raw
+// mode while the door runs and is put back when the console closes, at exit
+// and on a fatal signal.
 #include "platform/console.h"
 
-bool console_open(bool) { return false; }
-void console_close() {}
-bool console_active() { return false; }
-int console_input_fd() { return -1; }
-void console_present() {}
-void console_bell() {}
-void console_suspend() {}
-void console_resume() {}
+#include "platform/cp437.h"
+#include "platform/idle.h"
+#include "platform/video.h"
+
+#ifndef _XOPEN_SOURCE_EXTENDED
+#define _XOPEN_SOURCE_EXTENDED 1
+#endif
+#include <curses.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Presenter { none, curses, ansi };
+enum class Colours { mono, eight, sixteen };
+
+// PC colour number (blue 1, red 4) to the ANSI and curses number (red 1, blue 4).
+constexpr int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct ConsoleState {
+    Presenter presenter = Presenter::none;
+    int fd = -1;
+    bool suspended = false;
+    termios saved{};
+    bool have_saved = false;
+    // curses
+    SCREEN* screen = nullptr;
+    FILE* out = nullptr;
+    FILE* in = nullptr;
+    Colours colours = Colours::mono;
+    // what the terminal shows now
+    uint8_t shown[video_page_bytes] = {};
+    bool shown_valid = false;
+    bool cursor_shown = false;
+    int cursor_row = -1;
+    int cursor_column = -1;
+    int rows = video_rows;
+    int columns = video_columns;
+    // ANSI: the terminal's cursor and colour as the last output left them
+    int ansi_row = -1;
+    int ansi_column = -1;
+    int ansi_attribute = -1;
+    std::string ansi_out;
+};
+
+ConsoleState console;
+
+// For the fatal-signal handler, which may only use plain variables.
+volatile sig_atomic_t restore_fd = -1;
+termios restore_mode{};
+
+const char ansi_reset[] = "\x1b[0m\x1b[?7h\x1b[?25h";
+
+void write_fd(int fd, const char* data, size_t length)
+{
+    while (length > 0) {
+        ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a terminal that has gone away: nothing more to show
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+void on_fatal_signal(int sig)
+{
+    int fd = restore_fd;
+    if (fd >= 0) {
+        tcsetattr(fd, TCSANOW, &restore_mode);
+        write_fd(fd, ansi_reset, sizeof ansi_reset - 1);
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void install_fatal_handlers()
+{
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int sig : {SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = on_fatal_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+void set_raw_mode(int fd)
+{
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) return;
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSADRAIN, &t);
+}
+
+void restore_mode_now()
+{
+    if (console.have_saved) tcsetattr(console.fd, TCSADRAIN, &console.saved);
+}
+
+void query_size()
+{
+    console.rows = video_rows;
+    console.columns = video_columns;
+    winsize ws{};
+    if (ioctl(console.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        if (ws.ws_row < video_rows) console.rows = ws.ws_row;
+        if (ws.ws_col < video_columns) console.columns = ws.ws_col;
+    }
+}
+
+// ncursesw writes wide characters through the C library's multibyte
+// conversion, which needs a UTF-8 character type.
+bool ensure_utf8_ctype()
+{
+    auto is_utf8 = [] {
+        const char* set = nl_langinfo(CODESET);
+        return set && (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "utf8") == 0);
+    };
+    if (is_utf8()) return true;
+    std::string previous = setlocale(LC_CTYPE, nullptr);
+    if (setlocale(LC_CTYPE, "") && is_utf8()) return true;
+    if (setlocale(LC_CTYPE, "C.UTF-8") && is_utf8()) return true;
+    setlocale(LC_CTYPE, previous.c_str());
+    return false;
+}
+
+void close_curses_files()
+{
+    if (console.out) fclose(console.out);
+    if (console.in) fclose(console.in);
+    console.out = nullptr;
+    console.in = nullptr;
+}
+
+bool start_curses()
+{
+    const char* term = std::getenv("TERM");
+    if (!term || !*term || !ensure_utf8_ctype()) return false;
+    int out_fd = dup(console.fd);
+    int in_fd = dup(console.fd);
+    console.out = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
+    console.in = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
+    if (!console.out || !console.in) {
+        if (!console.out && out_fd >= 0) close(out_fd);
+        if (!console.in && in_fd >= 0) close(in_fd);
+        close_curses_files();
+        return false;
+    }
+    console.screen = newterm(term, console.out, console.in);
+    if (!console.screen) {
+        close_curses_files();
+        return false;
+    }
+    set_term(console.screen);
+    const char* cup = tigetstr(const_cast<char*>("cup"));
+    if (!cup || cup == reinterpret_cast<const char*>(-1)) {  // cannot place the cursor
+        endwin();
+        delscreen(console.screen);
+        console.screen = nullptr;
+        close_curses_files();
+        return false;
+    }
+    raw();
+    noecho();
+    nonl();
+    typeahead(-1);  // keys waiting must not cut a screen update short
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    console.colours = Colours::mono;
+    if (has_colors() && start_color() == OK) {
+        if (COLORS >= 16 && COLOR_PAIRS >= 128) console.colours = Colours::sixteen;
+        else if (COLORS >= 8 && COLOR_PAIRS >= 64) console.colours = Colours::eight;
+    }
+    if (console.colours != Colours::mono) {
+        // Pair 0 is black on black, so that every pair number is fg + bg x n.
+        assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+        int foregrounds = console.colours == Colours::sixteen ? 16 : 8;
+        for (int bg = 0; bg < 8; ++bg)
+            for (int fg = 0; fg < foregrounds; ++fg) {
+                int pair = fg + bg * foregrounds;
+                if (pair == 0) continue;
+                init_pair(static_cast<short>(pair), static_cast<short>(pc_to_ansi[fg & 7] + (fg & 8)),
+                          static_cast<short>(pc_to_ansi[bg]));
+            }
+    }
+    set_raw_mode(console.fd);
+    def_prog_mode();
+    clearok(curscr, TRUE);
+    console.rows = LINES < video_rows ? LINES : video_rows;
+    console.columns = COLS < video_columns ? COLS : video_columns;
+    return true;
+}
+
+void stop_curses()
+{
+    endwin();
+    delscreen(console.screen);
+    console.screen = nullptr;
+    close_curses_files();
+}
+
+void curses_cell(int row, int column, uint8_t ch, uint8_t attribute)
+{
+    wchar_t glyph[2] = {static_cast<wchar_t>(cp437_unicode[ch]), 0};
+    int fg = attribute & 0x0F;
+    int bg = (attribute >> 4) & 7;
+    attr_t attrs = (attribute & 0x80) ? A_BLINK : A_NORMAL;
+    short pair = 0;
+    switch (console.colours) {
+    case Colours::sixteen: pair = static_cast<short>(fg + bg * 16); break;
+    case Colours::eight:
+        pair = static_cast<short>((fg & 7) + bg * 8);
+        if (fg & 8) attrs |= A_BOLD;
+        break;
+    case Colours::mono:
+        if (fg & 8) attrs |= A_BOLD;
+        if (bg) attrs |= A_REVERSE;
+        break;
+    }
+    cchar_t cell;
+    setcchar(&cell, glyph, attrs, pair, nullptr);
+    mvadd_wch(row, column, &cell);  // ERR at the last cell only means no cursor advance
+}
+
+void ansi_move(int row, int column)
+{
+    if (console.ansi_row == row && console.ansi_column == column) return;
+    console.ansi_out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+    console.ansi_row = row;
+    console.ansi_column = column;
+}
+
+void ansi_cell(int row, int column, uint8_t ch, uint8_t attribute)
+{
+    ansi_move(row, column);
+    if (attribute != console.ansi_attribute) {
+        int fg = attribute & 0x0F;
+        console.ansi_out += "\x1b[0;3" + std::to_string(pc_to_ansi[fg & 7]) + ";4" +
+                            std::to_string(pc_to_ansi[(attribute >> 4) & 7]);
+        if (fg & 8) console.ansi_out += ";1";
+        if (attribute & 0x80) console.ansi_out += ";5";
+        console.ansi_out += 'm';
+        console.ansi_attribute = attribute;
+    }
+    char utf8[4];
+    console.ansi_out.append(utf8, utf8_encode(cp437_unicode[ch], utf8));
+    // At the right edge the terminal's cursor waits to wrap: place it afresh.
+    if (++console.ansi_column >= console.columns) console.ansi_row = -1;
+}
+
+void ansi_start_screen()
+{
+    console.ansi_out += "\x1b[0m\x1b[?7l\x1b[?25l\x1b[H\x1b[2J";
+    console.ansi_row = 0;
+    console.ansi_column = 0;
+    console.ansi_attribute = -1;
+    console.cursor_shown = false;
+}
+
+void forget_shown()
+{
+    console.shown_valid = false;
+    console.cursor_row = -1;
+    console.cursor_column = -1;
+}
+
+}  // namespace
+
+bool console_open(bool local_session)
+{
+    if (console.presenter != Presenter::none) return true;
+    const char* setting = std::getenv("DOOR_CONSOLE");
+    std::string path;
+    if (!setting || !*setting || std::strcmp(setting, "auto") == 0) {
+        // The terminal of a remote session may be the caller's own.
+        if (!local_session || !isatty(0)) return false;
+        const char* name = ttyname(0);
+        if (!name) return false;
+        path = name;
+    } else if (std::strcmp(setting, "none") == 0) {
+        return false;
+    } else {
+        path = setting;
+    }
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (!isatty(fd) || tcgetattr(fd, &console.saved) != 0) {
+        close(fd);
+        return false;
+    }
+    console.fd = fd;
+    console.have_saved = true;
+    console.suspended = false;
+    restore_mode = console.saved;
+    install_fatal_handlers();
+    static bool exit_registered = false;
+    if (!exit_registered) {
+        std::atexit(console_close);
+        exit_registered = true;
+    }
+    if (start_curses()) {
+        console.presenter = Presenter::curses;
+    } else {
+        console.presenter = Presenter::ansi;
+        set_raw_mode(fd);
+        query_size();
+    }
+    restore_fd = fd;
+    forget_shown();
+    idle_add_source(fd);
+    return true;
+}
+
+void console_close()
+{
+    if (console.presenter == Presenter::none) return;
+    restore_fd = -1;
+    idle_remove_source(console.fd);
+    if (console.presenter == Presenter::curses) {
+        if (!console.suspended) stop_curses();
+        else {
+            delscreen(console.screen);
+            console.screen = nullptr;
+            close_curses_files();
+        }
+    } else if (!console.suspended) {
+        std::string bye = std::string(ansi_reset) + "\x1b[" + std::to_string(console.rows) + ";1H\r\n";
+        write_fd(console.fd, bye.data(), bye.size());
+    }
+    restore_mode_now();
+    close(console.fd);
+    console.fd = -1;
+    console.have_saved = false;
+    console.suspended = false;
+    console.presenter = Presenter::none;
+}
+
+bool console_active() { return console.presenter != Presenter::none; }
+
+int console_input_fd()
+{
+    return console.presenter != Presenter::none && !console.suspended ? console.fd : -1;
+}
+
+void console_present()
+{
+    if (console.presenter == Presenter::none || console.suspended) return;
+    const uint8_t* page = video_memory();
+    int cursor_row = -1, cursor_column = -1;
+    bool show_cursor = video_cursor_shown();
+    if (show_cursor) {
+        bios_get_cursor(&cursor_row, &cursor_column);
+        if (cursor_row >= console.rows || cursor_column >= console.columns) show_cursor = false;
+    }
+    bool cells_same = console.shown_valid && std::memcmp(page, console.shown, video_page_bytes) == 0;
+    bool cursor_same = show_cursor == console.cursor_shown &&
+                       (!show_cursor || (cursor_row == console.cursor_row && cursor_column == console.cursor_column));
+    if (cells_same && cursor_same) return;
+
+    bool ansi = console.presenter == Presenter::ansi;
+    if (ansi) {
+        console.ansi_out.clear();
+        if (!console.shown_valid) ansi_start_screen();
+        else if (!cells_same && console.cursor_shown) console.ansi_out += "\x1b[?25l";
+    }
+    if (!cells_same) {
+        for (int row = 0; row < console.rows; ++row)
+            for (int column = 0; column < console.columns; ++column) {
+                int at = (row * video_columns + column) * 2;
+                if (console.shown_valid && page[at] == console.shown[at] &&
+                    page[at + 1] == console.shown[at + 1])
+                    continue;
+                if (ansi) ansi_cell(row, column, page[at], page[at + 1]);
+                else curses_cell(row, column, page[at], page[at + 1]);
+            }
+        std::memcpy(console.shown, page, video_page_bytes);
+        console.shown_valid = true;
+    }
+    if (ansi) {
+        if (show_cursor) {
+            ansi_move(cursor_row, cursor_column);
+            console.ansi_out += "\x1b[?25h";
+        } else if (console.cursor_shown || !cells_same) {
+            console.ansi_out += "\x1b[?25l";
+        }
+        write_fd(console.fd, console.ansi_out.data(), console.ansi_out.size());
+    } else {
+        curs_set(show_cursor ? 1 : 0);
+        if (show_cursor) move(cursor_row, cursor_column);
+        refresh();
+    }
+    console.cursor_shown = show_cursor;
+    console.cursor_row = cursor_row;
+    console.cursor_column = cursor_column;
+}
+
+void console_bell()
+{
+    if (console.presenter == Presenter::none || console.suspended) return;
+    if (console.presenter == Presenter::curses) beep();
+    else write_fd(console.fd, "\a", 1);
+}
+
+void console_suspend()
+{
+    if (console.presenter == Presenter::none || console.suspended) return;
+    if (console.presenter == Presenter::curses) {
+        endwin();
+    } else {
+        std::string bye = std::string(ansi_reset) + "\x1b[H\x1b[2J";
+        write_fd(console.fd, bye.data(), bye.size());
+    }
+    restore_mode_now();
+    idle_remove_source(console.fd);
+    console.suspended = true;
+}
+
+void console_resume()
+{
+    if (console.presenter == Presenter::none || !console.suspended) return;
+    console.suspended = false;
+    idle_add_source(console.fd);
+    if (console.presenter == Presenter::curses) {
+        reset_prog_mode();
+        clearok(curscr, TRUE);
+        refresh();
+    } else {
+        set_raw_mode(console.fd);
+        query_size();
+        forget_shown();
+    }
+}

@@ -1,0 +1,252 @@
+// The console on a pseudo-terminal: choosing the terminal, raw mode and its
+// restoration, the presenters drawing only changed cells, local keys, and a
+// console that hangs up.
+#include "platform/console.h"
+
+#include "platform/clock.h"
+#include "platform/idle.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int event_timeout_ms = 5000;  // only reached when something is broken
+
+class PtyConsole : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* t = std::getenv("TERM")) saved_term_ = t;
+        winsize ws{};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        char name[256];
+        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, &ws), 0);
+        slave_name_ = name;
+        setenv("DOOR_CONSOLE", name, 1);
+        unsetenv("TERM");
+        video_reset();
+        keyboard_clear();
+    }
+
+    void TearDown() override
+    {
+        console_close();
+        keyboard_clear();
+        if (master_ >= 0) close(master_);
+        close(slave_);
+        unsetenv("DOOR_CONSOLE");
+        if (saved_term_) setenv("TERM", saved_term_->c_str(), 1);
+        else unsetenv("TERM");
+    }
+
+    // Everything the console wrote since the last call: a marker written
+    // after it on the same terminal shows where the console's output ends.
+    std::string output()
+    {
+        static const std::string marker = "<end-of-output>";
+        EXPECT_EQ(write(slave_, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
+        std::string got;
+        while (got.size() < marker.size() || got.compare(got.size() - marker.size(), marker.size(), marker) != 0) {
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, event_timeout_ms) <= 0) {
+                ADD_FAILURE() << "no output from the console";
+                return got;
+            }
+            char buffer[8192];
+            ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) return got;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got.substr(0, got.size() - marker.size());
+    }
+
+    void type(const std::string& keys)
+    {
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+        pollfd p{console_input_fd(), POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, event_timeout_ms), 1);
+    }
+
+    termios slave_mode()
+    {
+        termios t{};
+        tcgetattr(slave_, &t);
+        return t;
+    }
+
+    static void put_cell(int row, int column, uint8_t ch, uint8_t attribute)
+    {
+        video_memory()[(row * video_columns + column) * 2] = ch;
+        video_memory()[(row * video_columns + column) * 2 + 1] = attribute;
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slave_name_;
+    std::optional<std::string> saved_term_;
+};
+
+TEST_F(PtyConsole, SettingChoosesTheTerminal)
+{
+    struct Case {
+        const char* setting;
+        bool local;
+        bool opens;
+    };
+    std::string regular_file = testing::TempDir() + "console_not_a_terminal";
+    close(open(regular_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    const Case cases[] = {
+        {slave_name_.c_str(), false, true},  // a named device serves remote sessions as well
+        {"none", true, false},
+        {"auto", false, false},              // a remote session's terminal may be the caller's
+        {"/nonexistent/tty", true, false},
+        {regular_file.c_str(), true, false},
+    };
+    for (const Case& c : cases) {
+        setenv("DOOR_CONSOLE", c.setting, 1);
+        EXPECT_EQ(console_open(c.local), c.opens) << c.setting;
+        EXPECT_EQ(console_active(), c.opens) << c.setting;
+        EXPECT_EQ(console_input_fd() >= 0, c.opens) << c.setting;
+        console_close();
+    }
+    unlink(regular_file.c_str());
+}
+
+TEST_F(PtyConsole, RawWhileOpenAndRestoredOnClose)
+{
+    termios before = slave_mode();
+    ASSERT_TRUE(console_open(false));
+    termios raw = slave_mode();
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+    console_suspend();
+    EXPECT_EQ(slave_mode().c_lflag, before.c_lflag);
+    EXPECT_EQ(console_input_fd(), -1);
+    console_resume();
+    EXPECT_EQ(slave_mode().c_lflag & (ECHO | ICANON | ISIG), 0u);
+    console_close();
+    termios after = slave_mode();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_FALSE(console_active());
+}
+
+TEST_F(PtyConsole, AnsiFallbackDrawsOnlyChangedCells)
+{
+    put_cell(0, 0, 0xC9, 0x1F);
+    ASSERT_TRUE(console_open(false));
+    console_present();
+    std::string first = output();
+    EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(first.find("\x1b[0;37;44;1m\xe2\x95\x94"), std::string::npos);  // bright white on blue
+
+    console_present();
+    EXPECT_EQ(output(), "") << "nothing changed, nothing drawn";
+
+    put_cell(2, 5, 0xB0, 0x8E);  // blinking yellow on black
+    put_cell(2, 6, 0x01, 0x8E);
+    put_cell(24, 79, 'Z', 0x70);
+    console_present();
+    EXPECT_EQ(output(),
+              "\x1b[?25l"
+              "\x1b[3;6H\x1b[0;33;40;1;5m\xe2\x96\x91\xe2\x98\xba"
+              "\x1b[25;80H\x1b[0;30;47mZ"
+              "\x1b[1;1H\x1b[?25h");
+
+    bios_set_cursor(3, 4);
+    console_present();
+    EXPECT_EQ(output(), "\x1b[4;5H\x1b[?25h");
+    bios_set_cursor(25, 80);  // parked: hidden
+    console_present();
+    EXPECT_EQ(output(), "\x1b[?25l");
+}
+
+TEST_F(PtyConsole, ResumeRedrawsTheWholeScreen)
+{
+    ASSERT_TRUE(console_open(false));
+    console_present();
+    output();
+    console_suspend();
+    output();
+    console_present();
+    EXPECT_EQ(output(), "") << "nothing is drawn while a child has the terminal";
+    console_resume();
+    console_present();
+    EXPECT_NE(output().find("\x1b[2J"), std::string::npos);
+}
+
+TEST_F(PtyConsole, CursesPresenterDrawsGlyphsAndOnlyChanges)
+{
+    setenv("TERM", "xterm", 1);
+    ASSERT_TRUE(console_open(false));
+    put_cell(5, 10, 0xB0, 0x07);
+    console_present();
+    std::string first = output();
+    EXPECT_NE(first.find("\x1b[?1049h"), std::string::npos) << "not drawn through the terminal's own description";
+    EXPECT_NE(first.find("\xe2\x96\x91"), std::string::npos);
+    console_present();
+    EXPECT_EQ(output(), "");
+    put_cell(20, 40, 0xC4, 0x07);
+    console_present();
+    std::string change = output();
+    EXPECT_NE(change.find("\xe2\x94\x80"), std::string::npos);
+    EXPECT_LT(change.size(), 100u) << testing::PrintToString(change);
+    console_close();
+    EXPECT_NE(output().find("\x1b[?1049l"), std::string::npos);
+}
+
+TEST_F(PtyConsole, KeysArriveDecoded)
+{
+    ASSERT_TRUE(console_open(false));
+    type("\x1b[Ah");
+    ASSERT_TRUE(keyboard_key_waiting());
+    EXPECT_EQ(keyboard_read_key(), bios_key_up);
+    EXPECT_EQ(keyboard_read_key(), 0x2368);
+    EXPECT_FALSE(keyboard_key_waiting());
+}
+
+TEST_F(PtyConsole, IdleWaitPresentsAndEndsAtOnceOnAKey)
+{
+    FakeClock fake;
+    clock_install(&fake);
+    ASSERT_TRUE(console_open(false));
+    put_cell(0, 0, 'Q', 0x07);
+    type("x");
+    int64_t before = fake.local_ms();
+    idle_wait();
+    EXPECT_EQ(fake.local_ms(), before) << "a key that has just arrived ends the wait";
+    EXPECT_NE(output().find('Q'), std::string::npos);
+    ASSERT_TRUE(keyboard_key_waiting());
+    EXPECT_EQ(keyboard_read_key(), 0x2D78);
+    idle_wait();
+    EXPECT_EQ(fake.local_ms(), before + 55);
+    clock_install(nullptr);
+}
+
+TEST_F(PtyConsole, HangUpClosesTheConsole)
+{
+    ASSERT_TRUE(console_open(false));
+    int fd = console_input_fd();
+    close(master_);
+    master_ = -1;
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, event_timeout_ms), 1);
+    EXPECT_FALSE(keyboard_key_waiting());
+    EXPECT_FALSE(console_active());
+    console_present();  // harmless without a console
+    bios_bell();
+}
+
+}  // namespace
