@@ -3,6 +3,7 @@
 
 #include "door/log.h"
 #include "platform/keyboard.h"
+#include "platform/process.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "session/kernel.h"
@@ -25,6 +26,17 @@ void record_exit(uint16_t errorlevel)
 void record_message(const char* text)
 {
     session_messages.emplace_back(text);
+}
+
+// A program end that nobody expected (a start-up run after a session end)
+// fails the test instead of ending the test program.
+struct ProgramEnded {
+    int status;
+};
+
+[[noreturn]] void throw_program_end(int status)
+{
+    throw ProgramEnded{status};
 }
 
 }  // namespace
@@ -90,6 +102,7 @@ void SessionTest::SetUp()
     door.user_security = 10;
 
     door.exit_no_terminate = 1;
+    host_set_exit_handler(throw_program_end);
     door_log_close = record_exit;
     door.kernel_message_hook = record_message;
 
@@ -102,6 +115,7 @@ void SessionTest::TearDown()
 {
     door_log_close = nullptr;
     door_log_write = nullptr;
+    host_set_exit_handler(nullptr);
     serial_install_device(nullptr);
     keyboard_clear();
     door.input_key_array = nullptr;
