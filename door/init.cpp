@@ -183,6 +183,10 @@ void door_init()
             if (!session_set_up && door_rt.runtime_started) door_init_session();
             return;
         }
+    } else {
+        // The reader's call is taken once: a hook of the rest of start-up
+        // that calls door_init again must find the session started.
+        door_rt.init_from_config = 0;
     }
     door_init_session();
 }

@@ -1,0 +1,188 @@
+// The door's exit: the time settlement, the program's end, the restart after
+// an exit that returns, the end-of-program handler and the hang-up.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "door/config.h"
+#include "door/control.h"
+#include "door/exit.h"
+#include "door/init.h"
+#include "door/log.h"
+#include "serial/serial.h"
+#include "session_fixture.h"
+
+namespace {
+
+class DoorExitTest : public DoorSessionTest {
+protected:
+    void TearDown() override
+    {
+        door_log_close = nullptr;
+        DoorSessionTest::TearDown();
+    }
+};
+
+TEST_F(DoorExitTest, TimeSettlement)
+{
+    struct Case {
+        int sysop_adjustment;  // minutes the sysop gave (+) or took (-)
+        int16_t expected_left;
+        int16_t expected_used;
+    } cases[] = {
+        {0, 25, 100},
+        {3, 28, 97},
+        {-2, 23, 102},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sysop_adjustment);
+        fresh_session();
+        door.disable_flags = 1;
+        door.user_time_left = 30;
+        door.user_minutes_used = 100;
+        door.max_door_time = 20;
+        door_init();
+        ASSERT_EQ(door.user_time_left, 20);
+        // Five real minutes pass; the kernel counts them down.
+        clock.advance_seconds(5 * 60 + 59);
+        door.user_time_left = int16_t(door.user_time_left - 5 + c.sysop_adjustment);
+        door.exit_no_terminate = 1;
+        door_exit(0, 0);
+        EXPECT_EQ(door.user_time_left, c.expected_left);
+        EXPECT_EQ(door.user_minutes_used, c.expected_used);
+    }
+}
+
+TEST_F(DoorExitTest, EndsTheProgramWithTheErrorlevel)
+{
+    door.local_mode = 1;
+    door_init();
+    int status = -1;
+    try {
+        door_exit(7, 1);
+    } catch (const ProgramEnded& ended) {
+        status = ended.status;
+    }
+    EXPECT_EQ(status, 7);
+    EXPECT_FALSE(door_rt.runtime_started);
+    EXPECT_EQ(door.line_slots[0], nullptr);
+}
+
+int before_config_calls = 0;
+
+TEST_F(DoorExitTest, ExitThatReturnsAndTheRestart)
+{
+    before_config_calls = 0;
+    write_file("VESK.CFG", "Node 4\n");
+    door.config_reader = door_read_config;
+    door.config_file_name = "VESK.CFG";
+    door.before_config_hook = [] { ++before_config_calls; };
+    door.local_mode = 1;
+    door_init();
+    ASSERT_EQ(door_rt.exit_hook_pending, 0);
+    door.exit_no_terminate = 1;
+    door_exit(0, 0);  // returns
+    EXPECT_FALSE(door_rt.runtime_started);
+    EXPECT_EQ(door.line_slots[0], nullptr);
+
+    door_ensure_started();  // the next runtime operation starts again
+    EXPECT_TRUE(door_rt.runtime_started);
+    EXPECT_EQ(before_config_calls, 2);
+    EXPECT_EQ(door.node_number, 4);
+    ASSERT_NE(door.line_slots[0], nullptr);
+    EXPECT_EQ(door_rt.exit_hook_pending, 0);  // registered once
+    EXPECT_EQ(door.exit_no_terminate, 0);
+}
+
+std::vector<int> closed_with;
+
+TEST_F(DoorExitTest, EndOfProgramHandlerClosesWithoutEndingTheProgram)
+{
+    closed_with.clear();
+    door_log_close = [](uint16_t errorlevel) { closed_with.push_back(errorlevel); };
+    door_exit_hook();  // no session: nothing
+    EXPECT_TRUE(closed_with.empty());
+
+    door.local_mode = 1;
+    door_init();
+    door_exit_hook();
+    EXPECT_FALSE(door_rt.runtime_started);
+    door_exit_hook();  // the session is closed: nothing more
+
+    fresh_session();
+    door.local_mode = 1;
+    door.errorlevels_custom = 1;
+    door.errorlevel_unexpected = 12;
+    door_init();
+    door_exit_hook();
+    EXPECT_EQ(closed_with, (std::vector<int>{6, 12}));
+}
+
+TEST_F(DoorExitTest, ExitBeforeStartUpStartsFirst)
+{
+    door.local_mode = 1;
+    door.exit_no_terminate = 1;  // start-up clears it: the exit ends the program
+    int status = -1;
+    try {
+        door_exit(3, 0);
+    } catch (const ProgramEnded& ended) {
+        status = ended.status;
+    }
+    EXPECT_EQ(status, 3);
+    EXPECT_STREQ(door.user_name, "Sysop");
+}
+
+// A line whose carrier never drops and that records DTR changes.
+class StubbornLine : public SerialDevice {
+public:
+    std::vector<int> dtr;
+    bool carrier() override { return true; }
+    void set_dtr(bool raise) override { dtr.push_back(raise); }
+    bool outbound_pending() override { return false; }
+    bool inbound_pending() override { return false; }
+    void clear_outbound() override {}
+    void clear_inbound() override {}
+    uint8_t get_char() override { return 0; }
+    void send(const uint8_t*, uint16_t) override {}
+};
+
+TEST_F(DoorExitTest, HangUpDropsDtrAndWaitsAtMostFiveSeconds)
+{
+    StubbornLine line;
+    serial_install_device(&line);
+    door.local_mode = 1;
+    door_init();
+    door.exit_no_terminate = 1;
+    door_exit(0, 1);  // local session: no DTR change
+    EXPECT_TRUE(line.dtr.empty());
+
+    fresh_session();
+    door.local_mode = 1;
+    door_init();
+    door.baud_rate_at_start = 2400;  // as if the line were remote
+    door.exit_no_terminate = 1;
+    int64_t before = clock_seconds();
+    door_exit(0, 1);
+    serial_install_device(nullptr);
+    EXPECT_EQ(line.dtr, (std::vector<int>{0, 1}));
+    EXPECT_GE(clock_seconds() - before, 5);
+    EXPECT_LE(clock_seconds() - before, 7);
+}
+
+TEST_F(DoorExitTest, ReturnsToTheSavedDirectory)
+{
+    std::filesystem::create_directory(dir / "work");
+    write_file("VESK.CFG", "DoorDir work\n");
+    door.config_reader = door_read_config;
+    door.config_file_name = "VESK.CFG";
+    door.local_mode = 1;
+    door_init();
+    ASSERT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir / "work"));
+    door.exit_no_terminate = 1;
+    door_exit(0, 0);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir));
+    EXPECT_EQ(door_rt.saved_directory, nullptr);
+}
+
+}  // namespace
