@@ -1,0 +1,350 @@
+// Reading the text drop files: the fields of every format, DOOR.SYS's two
+// forms and line rules, and hostile input (cut, long, binary, big numbers).
+#include <random>
+
+#include "tests/door/drop_file_fixture.h"
+
+namespace drop_test {
+namespace {
+
+class ReadTest : public DropFileTest {
+protected:
+    // Writes the file into the temporary directory and reads it as bbs_dir.
+    bool read_file(const std::string& name, const std::string& bytes)
+    {
+        fresh_control();
+        write(name, bytes);
+        use_bbs_dir(name);
+        return door_read_drop_file();
+    }
+    std::string slot(int i) const { return door.line_slots[i]; }
+};
+
+TEST_F(ReadTest, DoorSysFullForm)
+{
+    ASSERT_TRUE(read_file("DOOR.SYS", crlf(door_sys_52())));
+    EXPECT_EQ(door.info_type, info_door_sys_52);
+    EXPECT_EQ(door.port_number, 1);
+    EXPECT_EQ(door.baud_rate, 19200u);
+    EXPECT_EQ(door_rt.doorsys_speed_kind, 0);
+    EXPECT_EQ(door.node_number, 3);
+    EXPECT_STREQ(door.user_name, "John Doe");
+    EXPECT_STREQ(door.user_location, "Springfield, IL");
+    EXPECT_STREQ(door.user_home_phone, "555-123-4567");
+    EXPECT_STREQ(door.user_password, "SECRET");
+    EXPECT_EQ(door.user_security, 30);
+    EXPECT_EQ(door.user_calls, 120u);
+    EXPECT_EQ(door.user_time_left, 45);
+    EXPECT_EQ(door.user_ansi, 1);
+    EXPECT_EQ(door.user_rip, 0);
+    EXPECT_EQ(door.user_screen_length, 24);
+    EXPECT_STREQ(door.user_expiry_date, "12/31/99");
+    EXPECT_EQ(door.user_record_number, 42);
+    EXPECT_EQ(door.user_today_kb, 100u);
+    EXPECT_STREQ(door.user_birth_date, "05/05/70");
+    EXPECT_STREQ(door.sysop_name, "Jane Smith");
+    EXPECT_STREQ(door.user_alias, "Jd");
+    EXPECT_STREQ(door.event_start_time, "00:30");
+    EXPECT_EQ(door.error_correcting, 1);
+    EXPECT_STREQ(door.login_time, "10:15");
+    EXPECT_STREQ(door.user_last_time, "09:00");
+    EXPECT_EQ(door.user_upload_kb, 300u);
+    EXPECT_STREQ(door.user_comment, "A comment about John");
+    EXPECT_EQ(door.user_messages_posted, 77);
+    EXPECT_EQ(slot(0), "19200\n");
+    EXPECT_EQ(slot(7), "N\n");  // line 39 replaced line 32
+    EXPECT_EQ(slot(21), "9999\n");
+}
+
+// How many lines a DOOR.SYS holds decides success and the kind.
+TEST_F(ReadTest, DoorSysLineCounts)
+{
+    Lines all = door_sys_52();
+    for (size_t count = 0; count <= all.size(); ++count) {
+        SCOPED_TRACE(count);
+        bool ok = read_file("DOOR.SYS", crlf(all, count));
+        EXPECT_EQ(ok, count >= 31);
+        if (ok) {
+            EXPECT_EQ(door.info_type, count == 52 ? info_door_sys_52 : info_door_sys);
+        }
+    }
+    // Only a line 36 brings the names of lines 35 and 36.
+    ASSERT_TRUE(read_file("DOOR.SYS", crlf(all, 35)));
+    EXPECT_STREQ(door.user_alias, "");
+    ASSERT_TRUE(read_file("DOOR.SYS", crlf(all, 36)));
+    EXPECT_STREQ(door.user_alias, "Jd");
+}
+
+TEST_F(ReadTest, DoorSysSpeedAndPort)
+{
+    struct Case {
+        const char* line1;
+        const char* line5;
+        uint8_t port;
+        uint32_t baud;
+        uint8_t kind;
+    };
+    const Case cases[] = {
+        {"COM2:", "38400", 1, 38400, 0},
+        {"COM1:", "n", 0, 19200, 1},      // the speed of line 2
+        {"COM1:", "Y", 0, 19200, 2},
+        {"COM3:", "38400 N", 2, 19200, 1},  // N before Y
+        {"COM0:", "38400", 0xFF, 0, 0},
+        {"COM0:", "N", 0xFF, 0, 1},
+        {"COM0:", "Y", 0xFF, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line1) + " " + c.line5);
+        Lines lines = door_sys_31();
+        lines[0] = c.line1;
+        lines[4] = c.line5;
+        ASSERT_TRUE(read_file("DOOR.SYS", crlf(lines)));
+        EXPECT_EQ(door.port_number, c.port);
+        EXPECT_EQ(door.baud_rate, c.baud);
+        EXPECT_EQ(door_rt.doorsys_speed_kind, c.kind);
+    }
+}
+
+TEST_F(ReadTest, DoorSysLine20Terminal)
+{
+    struct Case {
+        const char* text;
+        uint8_t rip, ansi;
+    };
+    for (Case c : {Case{"RIP", 1, 1}, Case{"rip", 1, 1}, Case{"GR", 0, 1}, Case{"NG", 0, 0}, Case{"", 0, 0}}) {
+        Lines lines = door_sys_31();
+        lines[19] = c.text;
+        ASSERT_TRUE(read_file("DOOR.SYS", crlf(lines)));
+        EXPECT_EQ(door.user_rip, c.rip) << c.text;
+        EXPECT_EQ(door.user_ansi, c.ansi) << c.text;
+    }
+}
+
+TEST_F(ReadTest, DoorSysLines23And24)
+{
+    // Line 24 continued over lines with commas: slot 10 keeps the first line
+    // without one, and the line after it is line 25.
+    Lines lines = door_sys_52();
+    lines[23] = "1,2,3,";
+    lines.insert(lines.begin() + 24, {"4,5", "6"});
+    ASSERT_TRUE(read_file("DOOR.SYS", crlf(lines)));
+    EXPECT_EQ(slot(10), "6\n");
+    EXPECT_STREQ(door.user_expiry_date, "12/31/99");
+    EXPECT_EQ(door.info_type, info_door_sys_52);
+
+    // A list that never ends fails, without a hang.
+    Lines endless = door_sys_31();
+    for (size_t i = 23; i < endless.size(); ++i) endless[i] = "1,2";
+    EXPECT_FALSE(read_file("DOOR.SYS", crlf(endless)));
+
+    // Line 23 too long for its slot ends with a line feed; the rest is skipped.
+    lines = door_sys_31();
+    lines[22] = std::string(200, 'C');
+    ASSERT_TRUE(read_file("DOOR.SYS", crlf(lines)));
+    EXPECT_EQ(slot(9), std::string(78, 'C') + "\n");
+    EXPECT_EQ(slot(10), "1\n");
+    EXPECT_EQ(door.user_record_number, 42);
+}
+
+TEST_F(ReadTest, DoorSysShortForm)
+{
+    ASSERT_TRUE(read_file("DOOR.SYS", crlf({"JOHN DOE", "0", "2400", "30", "GR"})));
+    EXPECT_EQ(door.info_type, info_door_sys_short);
+    EXPECT_STREQ(door.user_name, "John Doe");
+    EXPECT_EQ(door.port_number, 0xFF);
+    EXPECT_EQ(door.baud_rate, 0u);
+    EXPECT_EQ(door.user_time_left, 30);
+    EXPECT_EQ(door.user_ansi, 1);
+
+    ASSERT_TRUE(read_file("DOOR.SYS", crlf({"JOHN DOE", "2", "2400", "30", "M"})));
+    EXPECT_EQ(door.port_number, 1);
+    EXPECT_EQ(door.baud_rate, 2400u);
+    EXPECT_EQ(door.user_ansi, 0);
+    EXPECT_FALSE(read_file("DOOR.SYS", crlf({"JOHN DOE", "2", "2400", "30"})));
+}
+
+TEST_F(ReadTest, ChainTxt)
+{
+    Lines lines = chain_txt();
+    lines[15] = "1200.00";
+    ASSERT_TRUE(read_file("CHAIN.TXT", crlf(lines)));
+    EXPECT_EQ(door.info_type, info_chain_txt);
+    EXPECT_EQ(door.user_time_left, 20);
+    EXPECT_EQ(door.user_record_number, 42);
+    EXPECT_STREQ(door.user_alias, "Johnny");
+    EXPECT_STREQ(door.user_name, "John Doe");
+    EXPECT_STREQ(door.user_callsign, "Jdoe");
+    EXPECT_EQ(door.user_sex, 'M');
+    EXPECT_STREQ(door.user_last_date, "01/15/26");
+    EXPECT_EQ(door.user_screen_width, 80);
+    EXPECT_EQ(door.user_screen_length, 24);
+    EXPECT_EQ(door.chain_line12, 1);
+    EXPECT_EQ(door.user_ansi, 1);
+    EXPECT_EQ(door.baud_rate, 19200u);
+    EXPECT_EQ(door.port_number, 1);
+    EXPECT_STREQ(door.user_password, "Secret");
+    EXPECT_EQ(slot(2), "1234\n");
+    EXPECT_EQ(slot(12), "5\n");
+
+    lines[19] = "KB";
+    lines[20] = "0";
+    ASSERT_TRUE(read_file("CHAIN.TXT", crlf(lines)));
+    EXPECT_EQ(door.baud_rate, 0u);
+    EXPECT_EQ(door.port_number, 0xFF);
+}
+
+TEST_F(ReadTest, SfdoorsDat)
+{
+    ASSERT_TRUE(read_file("SFDOORS.DAT", crlf(sfdoors_dat(true))));
+    EXPECT_EQ(door.info_type, info_sfdoors);
+    EXPECT_STREQ(door.login_time, "10:00");
+    EXPECT_STREQ(door.user_name, "John Doe");
+    EXPECT_EQ(door.baud_rate, 19200u);
+    EXPECT_EQ(door.port_number, 1);
+    EXPECT_EQ(door.user_time_left, 45);
+    EXPECT_EQ(door.user_ansi, 1);
+    EXPECT_EQ(door.sysop_next, 0);
+    EXPECT_EQ(door.error_correcting, 1);
+    EXPECT_EQ(door.xi_word_b, 2);
+    EXPECT_EQ(door.node_number, 3);
+    EXPECT_EQ(door.user_download_kb, 400u);
+    EXPECT_STREQ(door.user_location, "Springfield");
+    EXPECT_EQ(slot(15), "extra\n");
+
+    ASSERT_TRUE(read_file("SFDOORS.DAT", crlf(sfdoors_dat(false))));
+    EXPECT_EQ(slot(15), "");
+    EXPECT_FALSE(read_file("SFDOORS.DAT", crlf(sfdoors_dat(false), 31)));
+}
+
+TEST_F(ReadTest, DorinfoAndCallinfo)
+{
+    ASSERT_TRUE(read_file("DORINFO1.DEF", crlf(dorinfo_def())));
+    EXPECT_EQ(door.info_type, info_dorinfo);
+    EXPECT_STREQ(door.system_name, "My BBS");
+    EXPECT_STREQ(door.sysop_name, "Jane Smith");
+    EXPECT_STREQ(door.user_name, "John Doe");
+    EXPECT_STREQ(door.user_location, "Springfield");
+    EXPECT_EQ(door.port_number, 1);
+    EXPECT_EQ(door.baud_rate, 19200u);
+    EXPECT_EQ(door.user_ansi, 1);
+    EXPECT_EQ(door.user_security, 30);
+    EXPECT_EQ(door.user_time_left, 45);
+
+    // Empty last names add nothing; COM0 is a local session.
+    Lines lines = dorinfo_def();
+    lines[2] = "";
+    lines[3] = "COM0";
+    lines[7] = "";
+    lines[9] = "0";
+    ASSERT_TRUE(read_file("DORINFO1.DEF", crlf(lines)));
+    EXPECT_STREQ(door.sysop_name, "Jane");
+    EXPECT_STREQ(door.user_name, "John");
+    EXPECT_EQ(door.baud_rate, 0u);
+    EXPECT_EQ(door.user_ansi, 0);
+
+    ASSERT_TRUE(read_file("CALLINFO.BBS", crlf(callinfo_bbs())));
+    EXPECT_EQ(door.info_type, info_callinfo);
+    EXPECT_STREQ(door.user_name, "John Doe");
+    EXPECT_STREQ(door.user_location, "Springfield");
+    EXPECT_EQ(door.user_security, 30);
+    EXPECT_EQ(door.user_time_left, 45);
+    EXPECT_EQ(door.user_ansi, 0);
+    EXPECT_STREQ(door.user_password, "Secret");
+    EXPECT_STREQ(door.user_home_phone, "555-123-4567");
+    EXPECT_EQ(door.user_screen_length, 24);
+    EXPECT_EQ(door.port_number, 1);
+    EXPECT_EQ(door.baud_rate, 19200u);
+}
+
+// Numbers: leading blanks and a sign; too large takes the low part.
+TEST_F(ReadTest, NumbersTooLargeOrNegative)
+{
+    Lines lines = door_sys_31();
+    lines[3] = "  70000";      // node, 16 bits
+    lines[14] = "-5";          // security, 16 bits
+    lines[15] = "-2";          // calls, 16 bits widened with the sign
+    lines[18] = "99999999999";  // time left
+    lines[27] = "65537";       // uploads: 16 bits widened
+    lines[4] = "4294967297";   // speed, 32 bits
+    ASSERT_TRUE(read_file("DOOR.SYS", crlf(lines)));
+    EXPECT_EQ(door.node_number, 70000 & 0xFFFF);
+    EXPECT_EQ(door.user_security, 65531);
+    EXPECT_EQ(door.user_calls, 0xFFFFFFFEu);
+    EXPECT_EQ(door.user_time_left, int16_t(uint32_t(99999999999ull)));
+    EXPECT_EQ(door.user_uploads, 1u);
+    EXPECT_EQ(door.baud_rate, 1u);
+}
+
+// Long lines: a line longer than its field goes on as the next line, and no
+// field overflows.
+TEST_F(ReadTest, LongLinesNeverOverflow)
+{
+    struct Format {
+        const char* name;
+        Lines lines;
+    };
+    const Format formats[] = {
+        {"DOOR.SYS", door_sys_52()},     {"CHAIN.TXT", chain_txt()},
+        {"SFDOORS.DAT", sfdoors_dat(true)}, {"DORINFO1.DEF", dorinfo_def()},
+        {"CALLINFO.BBS", callinfo_bbs()},
+    };
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.name);
+        Lines lines = f.lines;
+        for (size_t i = 1; i < lines.size(); ++i) lines[i] = std::string(1000, char('a' + i % 26));
+        read_file(f.name, crlf(lines));
+        EXPECT_LT(std::strlen(door.user_name), sizeof door.user_name);
+        EXPECT_LT(std::strlen(door.user_comment), sizeof door.user_comment);
+        for (char* s : door.line_slots) EXPECT_LE(std::strlen(s), 79u);
+    }
+    // A name line of 258 characters in DOOR.SYS: the name is cut at 35 and
+    // the 4 characters past the 254 of the work line are read as line 11.
+    Lines lines = door_sys_31();
+    lines[9] = std::string(254, 'X') + "REST";
+    ASSERT_TRUE(read_file("DOOR.SYS", crlf(lines)));
+    EXPECT_EQ(std::string(door.user_name), "X" + std::string(34, 'x'));
+    EXPECT_STREQ(door.user_location, "REST");
+    EXPECT_STREQ(door.user_home_phone, "Springfield,");  // cut at 12
+}
+
+// Every format cut at every line and at every byte; binary bytes. Success
+// exactly when the required lines are there, and never a crash or a hang.
+TEST_F(ReadTest, CutAndBinaryInput)
+{
+    struct Format {
+        const char* name;
+        Lines lines;
+        size_t required;
+    };
+    const Format formats[] = {
+        {"DOOR.SYS", door_sys_52(), 31},        {"CHAIN.TXT", chain_txt(), 30},
+        {"SFDOORS.DAT", sfdoors_dat(true), 32}, {"DORINFO1.DEF", dorinfo_def(), 12},
+        {"CALLINFO.BBS", callinfo_bbs(), 31},
+    };
+    std::mt19937 random(7);
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.name);
+        for (size_t count = 0; count <= f.lines.size(); ++count)
+            EXPECT_EQ(read_file(f.name, crlf(f.lines, count)), count >= f.required) << count;
+        std::string whole = crlf(f.lines);
+        for (size_t cut = 0; cut <= whole.size(); ++cut) read_file(f.name, whole.substr(0, cut));
+        for (int round = 0; round < 50; ++round) {
+            std::string bytes = whole;
+            for (int flips = 0; flips < 20; ++flips) bytes[random() % bytes.size()] = char(random());
+            read_file(f.name, bytes);
+            std::string noise(random() % 3000, '\0');
+            for (char& c : noise) c = char(random());
+            read_file(f.name, noise);
+            for (char* s : door.line_slots) EXPECT_LE(std::strlen(s), 79u);
+        }
+    }
+}
+
+TEST_F(ReadTest, CtrlZEndsTheFile)
+{
+    std::string bytes = crlf(door_sys_31(), 20) + "\x1A" + crlf(door_sys_31()).substr(0);
+    EXPECT_FALSE(read_file("DOOR.SYS", bytes));
+}
+
+}  // namespace
+}  // namespace drop_test

@@ -1,0 +1,218 @@
+// Choosing the drop file: the node's own DORINFOx.DEF, the newest file of a
+// directory, the order of directories, and bbs_dir naming the file itself.
+#include <sys/stat.h>
+
+#include "tests/door/drop_file_fixture.h"
+
+namespace drop_test {
+namespace {
+
+using SearchTest = DropFileTest;
+
+bool ends_with(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST_F(SearchTest, JoinPathAndEndsWith)
+{
+    EXPECT_STREQ(door_join_path("C:\\BBS", "DOOR.SYS"), "C:\\BBS\\DOOR.SYS");
+    EXPECT_STREQ(door_join_path("C:\\BBS\\", "DOOR.SYS"), "C:\\BBS\\DOOR.SYS");
+    EXPECT_STREQ(door_join_path("/bbs/", "DOOR.SYS"), "/bbs/DOOR.SYS");
+    EXPECT_STREQ(door_join_path("", "DOOR.SYS"), "DOOR.SYS");
+    std::string long_dir(300, 'd');
+    EXPECT_LT(std::strlen(door_join_path(long_dir.c_str(), "DOOR.SYS")), 256u);
+
+    EXPECT_TRUE(door_ends_with("C:\\BBS\\door.sys", "DOOR.SYS"));
+    EXPECT_TRUE(door_ends_with("DOOR.SYS", "DOOR.SYS"));
+    EXPECT_FALSE(door_ends_with("OR.SYS", "DOOR.SYS"));
+    EXPECT_FALSE(door_ends_with("C:\\BBS\\DOOR.SYX", "DOOR.SYS"));
+}
+
+// The node's own name: digits, then letters from node 10 to 35, then
+// DORINFO1.DEF; a directory holding only that name gives a DORINFOx.DEF read.
+TEST_F(SearchTest, NodeOwnDorinfoName)
+{
+    struct Case {
+        uint16_t node;
+        const char* name;
+    };
+    for (Case c : {Case{3, "DORINFO3.DEF"}, Case{10, "DORINFOA.DEF"}, Case{35, "DORINFOZ.DEF"},
+                   Case{36, "DORINFO1.DEF"}}) {
+        SCOPED_TRACE(c.node);
+        fs::remove_all(path("n"));
+        write(std::string("n/") + c.name, crlf(dorinfo_def()));
+        if (c.node == 36) write("n/DORINFO[.DEF", crlf(dorinfo_def()));  // 36 + 55 is no name of its own
+        fresh_control();
+        door.node_number = c.node;
+        use_bbs_dir("n");
+        ASSERT_TRUE(door_read_drop_file());
+        EXPECT_STREQ(door_rt.info_file_names[0], c.name);
+        EXPECT_TRUE(ends_with(door.info_file_path, c.name)) << door.info_file_path;
+        EXPECT_EQ(door.info_type, info_dorinfo);
+    }
+}
+
+TEST_F(SearchTest, OwnDorinfoBeatsDorinfo1WhateverTheDates)
+{
+    write("DORINFO3.DEF", crlf(dorinfo_def()));
+    write("DORINFO1.DEF", crlf(dorinfo_def()));
+    stamp("DORINFO3.DEF", 1, 8);
+    stamp("DORINFO1.DEF", 20, 8);
+    door.node_number = 3;
+    use_bbs_dir();
+    ASSERT_TRUE(door_read_drop_file());
+    EXPECT_TRUE(ends_with(door.info_file_path, "DORINFO3.DEF")) << door.info_file_path;
+}
+
+// The newest file wins; on equal date and time the lower index stays.
+TEST_F(SearchTest, NewestFileByDateAndTime)
+{
+    struct Case {
+        int door_sys_day, door_sys_hour, chain_day, chain_hour;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2, 8, 1, 23, "DOOR.SYS"},   // later date
+        {1, 9, 1, 8, "DOOR.SYS"},    // same date, later time
+        {1, 8, 1, 9, "CHAIN.TXT"},   // same date, CHAIN.TXT later
+        {1, 8, 1, 8, "CHAIN.TXT"},   // tie: the lower index
+    };
+    write("DOOR.SYS", crlf(door_sys_31()));
+    write("CHAIN.TXT", crlf(chain_txt()));
+    const char* const names[6] = {"DORINFO3.DEF", "DORINFO1.DEF", "CHAIN.TXT",
+                                  "SFDOORS.DAT",  "DOOR.SYS",     "CALLINFO.BBS"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        stamp("DOOR.SYS", c.door_sys_day, c.door_sys_hour);
+        stamp("CHAIN.TXT", c.chain_day, c.chain_hour);
+        char out[120] = "";
+        uint8_t index = door_search_dir(names, 6, out, dir_.c_str());
+        EXPECT_EQ(index, std::string(c.expected) == "DOOR.SYS" ? 4 : 2);
+        EXPECT_TRUE(ends_with(out, c.expected)) << out;
+    }
+
+    // A DORINFOx.DEF wins a tie against both.
+    write("DORINFO1.DEF", crlf(dorinfo_def()));
+    stamp("DORINFO1.DEF", 1, 8);
+    char out[120] = "";
+    EXPECT_EQ(door_search_dir(names, 6, out, dir_.c_str()), 1);
+}
+
+TEST_F(SearchTest, DirectoriesInOrder)
+{
+    // The current directory holds a newer DOOR.SYS; bbs_dir holds CHAIN.TXT.
+    write("cwd/DOOR.SYS", crlf(door_sys_31()));
+    write("bbs/CHAIN.TXT", crlf(chain_txt()));
+    stamp("cwd/DOOR.SYS", 20, 8);
+    stamp("bbs/CHAIN.TXT", 1, 8);
+    fs::current_path(path("cwd"));
+    use_bbs_dir("bbs");
+    ASSERT_TRUE(door_read_drop_file());
+    EXPECT_EQ(door.info_type, info_chain_txt);
+    EXPECT_STREQ(door.info_file_dir, path("bbs").c_str());
+
+    // bbs_dir empty of drop files: the current directory.
+    fs::remove(path("bbs/CHAIN.TXT"));
+    fresh_control();
+    use_bbs_dir("bbs");
+    ASSERT_TRUE(door_read_drop_file());
+    EXPECT_EQ(door.info_type, info_door_sys);
+    EXPECT_STREQ(door.info_file_dir, ".\\");
+
+    // Nothing there either: the directories of RA, QUICK, PCB and BBS.
+    fs::remove(path("cwd/DOOR.SYS"));
+    write("pcb/SFDOORS.DAT", crlf(sfdoors_dat(true)));
+    write("bbsenv/CHAIN.TXT", crlf(chain_txt()));
+    setenv("RA", path("ra").c_str(), 1);
+    setenv("PCB", path("pcb").c_str(), 1);
+    setenv("BBS", path("bbsenv").c_str(), 1);
+    fresh_control();
+    use_bbs_dir("bbs");
+    ASSERT_TRUE(door_read_drop_file());
+    EXPECT_EQ(door.info_type, info_sfdoors);
+    EXPECT_STREQ(door.info_file_dir, path("pcb").c_str());
+
+    // A one-name table, as the custom drop file uses it.
+    write("pcb/CUSTOM.DAT", "x\r\n");
+    const char* one[] = {"CUSTOM.DAT"};
+    char out[120] = "";
+    EXPECT_EQ(door_find_info_file(one, 1, out, nullptr), 0);
+    EXPECT_TRUE(ends_with(out, "CUSTOM.DAT"));
+
+    unsetenv("PCB");
+    unsetenv("BBS");
+    unsetenv("RA");
+    fresh_control();
+    use_bbs_dir("bbs");
+    EXPECT_FALSE(door_read_drop_file());
+    EXPECT_EQ(door_find_info_file(one, 1, out, nullptr), 0xFF);
+}
+
+TEST_F(SearchTest, BbsDirNamingTheFile)
+{
+    struct Case {
+        const char* name;
+        uint8_t type;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"node1/DOOR.SYS", info_door_sys, door_sys_31()},
+        {"node1/door.sys", info_door_sys, door_sys_31()},
+        {"node1/chain.txt", info_chain_txt, chain_txt()},
+        {"node1/SFDOORS.DAT", info_sfdoors, sfdoors_dat(false)},
+        {"node1/CALLINFO.BBS", info_callinfo, callinfo_bbs()},
+        {"node1/DORINFO7.DEF", info_dorinfo, dorinfo_def()},
+    };
+    // A search would find the CHAIN.TXT of the current directory.
+    write("cwd/CHAIN.TXT", crlf(chain_txt()));
+    fs::current_path(path("cwd"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path("node1"));
+        write(c.name, crlf(c.lines));
+        fresh_control();
+        door.node_number = 1;
+        use_bbs_dir(c.name);
+        ASSERT_TRUE(door_read_drop_file());
+        EXPECT_EQ(door.info_type, c.type);
+        EXPECT_STREQ(door.info_file_path, path(c.name).c_str());
+        EXPECT_STREQ(door.info_file_dir, "");
+    }
+
+    // A file of no known name: the search goes on.
+    write("node1/DROP.TXT", crlf(door_sys_31()));
+    fresh_control();
+    use_bbs_dir("node1/DROP.TXT");
+    ASSERT_TRUE(door_read_drop_file());
+    EXPECT_EQ(door.info_type, info_chain_txt);
+    EXPECT_STREQ(door.info_file_dir, ".\\");
+}
+
+TEST_F(SearchTest, DirectoryOrUnreadableIsNotChosen)
+{
+    fs::create_directories(path("DOOR.SYS"));
+    write("CHAIN.TXT", crlf(chain_txt()));
+    stamp("CHAIN.TXT", 1, 8);
+    use_bbs_dir();
+    ASSERT_TRUE(door_read_drop_file());
+    EXPECT_EQ(door.info_type, info_chain_txt);
+
+    // bbs_dir naming a directory called DOOR.SYS searches inside it.
+    fresh_control();
+    use_bbs_dir("DOOR.SYS");
+    fs::current_path(path("DOOR.SYS"));
+    EXPECT_FALSE(door_read_drop_file());
+
+    if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+    write("SFDOORS.DAT", crlf(sfdoors_dat(true)));
+    stamp("SFDOORS.DAT", 20, 8);
+    chmod(path("SFDOORS.DAT").c_str(), 0);
+    fresh_control();
+    use_bbs_dir();
+    ASSERT_TRUE(door_read_drop_file());
+    EXPECT_EQ(door.info_type, info_chain_txt);
+}
+
+}  // namespace
+}  // namespace drop_test
