@@ -127,20 +127,24 @@ TEST_F(PtyConsole, SettingChoosesTheTerminal)
 TEST_F(PtyConsole, RawWhileOpenAndRestoredOnClose)
 {
     termios before = slave_mode();
-    ASSERT_TRUE(console_open(false));
-    termios raw = slave_mode();
-    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
-    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
-    console_suspend();
-    EXPECT_EQ(slave_mode().c_lflag, before.c_lflag);
-    EXPECT_EQ(console_input_fd(), -1);
-    console_resume();
-    EXPECT_EQ(slave_mode().c_lflag & (ECHO | ICANON | ISIG), 0u);
-    console_close();
-    termios after = slave_mode();
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_FALSE(console_active());
+    for (const char* term : {"", "xterm"}) {  // the plain ANSI and the curses presenter
+        setenv("TERM", term, 1);
+        ASSERT_TRUE(console_open(false)) << term;
+        termios raw = slave_mode();
+        EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u) << term;
+        EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u) << term;
+        console_suspend();
+        EXPECT_EQ(slave_mode().c_lflag, before.c_lflag) << term;
+        EXPECT_EQ(console_input_fd(), -1) << term;
+        console_resume();
+        EXPECT_EQ(slave_mode().c_lflag & (ECHO | ICANON | ISIG), 0u) << term;
+        console_close();
+        termios after = slave_mode();
+        EXPECT_EQ(after.c_lflag, before.c_lflag) << term;
+        EXPECT_EQ(after.c_iflag, before.c_iflag) << term;
+        EXPECT_FALSE(console_active()) << term;
+        output();
+    }
 }
 
 TEST_F(PtyConsole, AnsiFallbackDrawsOnlyChangedCells)
@@ -235,8 +239,11 @@ TEST_F(PtyConsole, IdleWaitPresentsAndEndsAtOnceOnAKey)
     clock_install(nullptr);
 }
 
-TEST_F(PtyConsole, HangUpClosesTheConsole)
+class HangUp : public PtyConsole, public testing::WithParamInterface<const char*> {};
+
+TEST_P(HangUp, ClosesTheConsoleWithoutBusyWaiting)
 {
+    setenv("TERM", GetParam(), 1);
     ASSERT_TRUE(console_open(false));
     int fd = console_input_fd();
     close(master_);
@@ -245,8 +252,12 @@ TEST_F(PtyConsole, HangUpClosesTheConsole)
     ASSERT_EQ(poll(&p, 1, event_timeout_ms), 1);
     EXPECT_FALSE(keyboard_key_waiting());
     EXPECT_FALSE(console_active());
+    EXPECT_EQ(console_input_fd(), -1);
     console_present();  // harmless without a console
     bios_bell();
 }
+
+INSTANTIATE_TEST_SUITE_P(Presenters, HangUp, testing::Values("", "xterm"),
+                         [](const auto& info) { return std::string(*info.param ? info.param : "ansi"); });
 
 }  // namespace
