@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <ctime>
 #include <poll.h>
-#include <vector>
 
 namespace {
 
@@ -30,10 +29,12 @@ public:
 
     void wait_readable(const int* fds, int count, int timeout_ms) override
     {
-        std::vector<pollfd> polled;
-        for (int i = 0; i < count; ++i)
-            if (fds[i] >= 0) polled.push_back(pollfd{fds[i], POLLIN, 0});
-        poll(polled.data(), polled.size(), timeout_ms < 0 ? 0 : timeout_ms);
+        constexpr int most = 16;
+        pollfd polled[most];
+        nfds_t used = 0;
+        for (int i = 0; i < count && used < most; ++i)
+            if (fds && fds[i] >= 0) polled[used++] = pollfd{fds[i], POLLIN, 0};
+        poll(polled, used, timeout_ms < 0 ? 0 : timeout_ms);
     }
 };
 

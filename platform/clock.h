@@ -12,7 +12,8 @@ public:
     virtual int64_t local_ms() = 0;
     // Waits for the given time.
     virtual void delay_ms(uint32_t ms) = 0;
-    // Waits until one of the descriptors is readable or the timeout passes.
+    // Waits until one of the descriptors is readable or the timeout passes
+    // (a negative timeout waits not at all; negative descriptors are skipped).
     virtual void wait_readable(const int* fds, int count, int timeout_ms) = 0;
 };
 
@@ -23,7 +24,10 @@ public:
         : now_ms_(local_seconds * 1000) {}
     int64_t local_ms() override { return now_ms_; }
     void delay_ms(uint32_t ms) override { now_ms_ += ms; }
-    void wait_readable(const int*, int, int timeout_ms) override { now_ms_ += timeout_ms; }
+    void wait_readable(const int*, int, int timeout_ms) override
+    {
+        if (timeout_ms > 0) now_ms_ += timeout_ms;
+    }
     void set_seconds(int64_t s) { now_ms_ = s * 1000; }
     void advance_seconds(int64_t s) { now_ms_ += s * 1000; }
     void advance_ms(int64_t ms) { now_ms_ += ms; }

@@ -286,14 +286,16 @@ DosStream* dos_fopen(const char* dos_path, const char* mode, int share, DosError
         set_error(error, error_for(errno));
         return nullptr;
     }
-    // Opened without blocking (a FIFO must not hang the open); transfers block.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st{};
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         close(fd);
         set_error(error, DosError::other);
         return nullptr;
     }
+    // Opened without blocking so that a FIFO cannot hang the open; a FIFO
+    // stays so (it then gives and takes nothing), other files block.
+    if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode))
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!take_share(fd, writable, share)) {
         close(fd);
         set_error(error, DosError::access_denied);
@@ -558,6 +560,11 @@ uint64_t dos_free_space(const char* dos_path)
     std::string host;
     if (!dos_host_path(dos_path, host)) return 0;
     struct statvfs vfs{};
-    if (statvfs(host.c_str(), &vfs) != 0) return 0;
+    if (statvfs(host.c_str(), &vfs) != 0) {
+        // a file not made yet: the space of the directory it goes into
+        size_t slash = host.find_last_of('/');
+        std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+        if (statvfs(dir.c_str(), &vfs) != 0) return 0;
+    }
     return uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
 }

@@ -23,8 +23,11 @@ enum : int {
 
 struct DosStream;
 
-// Opens like fopen ("r", "w", "a", "r+", "w+" with "b" for binary, text
-// otherwise) with a sharing mode. On failure returns null and says why.
+// Opens like fopen ("r", "w", "a", "r+", "w+", "a+", with "b" for binary,
+// text otherwise) with a sharing mode. On failure returns null and says why.
+// A deny-write open is refused (access_denied) while another open has the
+// file for writing, and an open for writing while another holds it
+// deny-write; "w" empties the file only once the open is granted.
 DosStream* dos_fopen(const char* dos_path, const char* mode, int share = dos_deny_none,
                      DosError* error = nullptr);
 int dos_fclose(DosStream* stream);
@@ -46,6 +49,9 @@ int32_t dos_file_length(DosStream* stream);
 bool dos_truncate(DosStream* stream, int32_t length);
 
 // Region lock and unlock of [offset, offset + length) of the stream's file.
+// A stream that may write takes an exclusive lock; a read-only stream can
+// only take a shared one, which still conflicts with any exclusive lock.
+// A region of length 0 is empty: locking it succeeds and holds nothing.
 bool dos_lock(DosStream* stream, uint32_t offset, uint32_t length);
 bool dos_unlock(DosStream* stream, uint32_t offset, uint32_t length);
 

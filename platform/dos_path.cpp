@@ -154,6 +154,10 @@ std::string dos_current_directory()
     std::string root;
     if (!drive_root(current_drive, root)) root = "/";
     std::string inside = cwd;
+    if (char* real = realpath(root.c_str(), nullptr)) {  // cwd is canonical too
+        root = real;
+        std::free(real);
+    }
     if (root != "/") {
         if (cwd == root)
             inside = "/";

@@ -259,6 +259,21 @@ TEST_F(DosFile, FindFirstAndExistenceWantFiles)
     EXPECT_EQ(dos_free_space("D:\\"), 0u);
 }
 
+TEST_F(DosFile, AFifoNeitherHangsTheOpenNorGivesText)
+{
+    ASSERT_EQ(mkfifo(host("PIPE").c_str(), 0600), 0);
+    DosStream* s = dos_fopen("PIPE", "r");
+    ASSERT_NE(s, nullptr);
+    char line[10];
+    EXPECT_EQ(dos_fgets(line, sizeof line, s), nullptr);
+    dos_fclose(s);
+    s = dos_fopen("PIPE", "ab");
+    ASSERT_NE(s, nullptr);
+    std::string big(1 << 20, 'x');  // more than a pipe holds
+    EXPECT_LT(dos_fwrite(big.data(), 1, big.size(), s), big.size());
+    dos_fclose(s);
+}
+
 TEST_F(DosFile, RenameKeepsAnExistingTargetAndRemoveDeletes)
 {
     write("A.TXT", "a");

@@ -60,6 +60,17 @@ TEST_F(DosPath, RelativePathsFollowTheWorkingDirectory)
     EXPECT_EQ(dos_current_directory(), "C:\\");
 }
 
+TEST_F(DosPath, CurrentDirectoryThroughALinkedDriveRoot)
+{
+    mkdir("bbs/Node1");
+    std::string link = root_ + "/link";
+    ASSERT_EQ(symlink((root_ + "/bbs").c_str(), link.c_str()), 0);
+    setenv("DOOR_DRIVE_C", link.c_str(), 1);
+    ASSERT_TRUE(dos_change_directory("C:\\NODE1"));
+    EXPECT_EQ(dos_current_directory(), "C:\\Node1");
+    setenv("DOOR_DRIVE_C", root_.c_str(), 1);
+}
+
 TEST_F(DosPath, DriveLettersNeedASetting)
 {
     std::string host = "stale";
