@@ -278,8 +278,9 @@ TEST_F(CustomDropFileTest, LineKindsApplyInOrder)
         "CustomFileLine NoSuchKind\n"
         "CustomFileLine city\n"
         "CustomFileLine ScreenClearing\n"
-        "CustomFileLine Security\n",
-        "JOHN SMITH\ndoe\n1:30\n3600\n2\n2\nconsumed\nnew york\nno\n50\n");
+        "CustomFileLine Security\n"
+        "CustomFileLine ModemBPS\n",
+        "JOHN SMITH\ndoe\n1:30\n3600\n2\n2\nconsumed\nnew york\nno\n50\n115200\n");
     EXPECT_EQ(door.info_type, info_custom);
     EXPECT_STREQ(door.user_name, "John Smith Doe");
     EXPECT_EQ(door.user_time_left, 90 + 60 + 120);
@@ -287,6 +288,7 @@ TEST_F(CustomDropFileTest, LineKindsApplyInOrder)
     EXPECT_STREQ(door.user_location, "New York");
     EXPECT_EQ(door.user_attribute & 0x02, 0);
     EXPECT_EQ(door.user_security, 50);
+    EXPECT_EQ(door.baud_rate, 115200u);  // the whole speed, not its low 16 bits
     EXPECT_EQ(door.user_ansi, 1);
     EXPECT_EQ(door_rt.custom_info_stream, nullptr);  // closed after the file
 }
