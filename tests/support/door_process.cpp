@@ -3,6 +3,7 @@
 #include "tests/support/door_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "tests/support/node_dir.h"
 
@@ -60,6 +62,21 @@ bool same_file(const FileStamp& a, const FileStamp& b)
            a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
+// True once the process catches the signal (its handler is installed), read
+// from the SigCgt mask of /proc/<pid>/status. A signal sent before that
+// would end the program.
+bool catches_signal(pid_t pid, int signal_number)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        return (mask >> (signal_number - 1)) & 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 DoorOptions DoorOptions::for_node(const NodeDir& node, const std::string& program)
@@ -83,11 +100,13 @@ std::string ScreenDump::row_text(int row) const
 
 uint8_t ScreenDump::character(int row, int column) const
 {
+    if (bytes.size() < 4000) return 0;
     return bytes.at(((row - 1) * 80 + (column - 1)) * 2);
 }
 
 uint8_t ScreenDump::attribute(int row, int column) const
 {
+    if (bytes.size() < 4000) return 0;
     return bytes.at(((row - 1) * 80 + (column - 1)) * 2 + 1);
 }
 
@@ -135,7 +154,7 @@ bool DoorProcess::start(const DoorOptions& options)
     if (pid_ < 0) return false;
     if (pid_ == 0) {
         if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
-        if (options.run_as_gid >= 0 && setgid(static_cast<gid_t>(options.run_as_gid)) != 0)
+        if (options.run_as_gid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.run_as_gid)) != 0))
             _exit(126);
         if (options.run_as_uid >= 0 && setuid(static_cast<uid_t>(options.run_as_uid)) != 0)
             _exit(126);
@@ -217,9 +236,13 @@ bool DoorProcess::running()
 bool DoorProcess::screen_dump(ScreenDump& dump, int timeout_ms)
 {
     if (dump_path_.empty() || !running()) return false;
+    auto deadline = deadline_after(timeout_ms);
+    while (!catches_signal(pid_, SIGUSR1)) {
+        if (ms_left(deadline) == 0 || !running()) return false;
+        pump(5);
+    }
     FileStamp before = stamp_of(dump_path_);
     kill(pid_, SIGUSR1);
-    auto deadline = deadline_after(timeout_ms);
     for (;;) {
         FileStamp now = stamp_of(dump_path_);
         if (now.present && now.size == 4000 && !same_file(now, before)) {
@@ -234,10 +257,16 @@ bool DoorProcess::screen_dump(ScreenDump& dump, int timeout_ms)
 
 bool DoorProcess::wait_for_screen_text(const std::string& text, int timeout_ms)
 {
+    return wait_for_screen([&](const ScreenDump& dump) { return dump.find_row(text) != 0; },
+                           timeout_ms);
+}
+
+bool DoorProcess::wait_for_screen(const std::function<bool(const ScreenDump&)>& test,
+                                  int timeout_ms)
+{
     auto deadline = deadline_after(timeout_ms);
     for (;;) {
-        if (screen_dump(last_dump_, ms_left(deadline) + 1) && last_dump_.find_row(text) != 0)
-            return true;
+        if (screen_dump(last_dump_, ms_left(deadline) + 1) && test(last_dump_)) return true;
         if (ms_left(deadline) == 0 || !running()) return false;
         pump(20);
     }

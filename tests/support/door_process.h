@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,11 @@ public:
 
     // Asks for a dump (SIGUSR1) and waits for a new, whole 4000-byte file.
     bool screen_dump(ScreenDump& dump, int timeout_ms = 10000);
-    // Takes dumps until one shows the text; the last dump is kept in last_dump().
+    // Takes dumps until one shows the text, or until one satisfies the test;
+    // the last dump is kept in last_dump().
     bool wait_for_screen_text(const std::string& text, int timeout_ms = 10000);
+    bool wait_for_screen(const std::function<bool(const ScreenDump&)>& test,
+                         int timeout_ms = 10000);
     const ScreenDump& last_dump() const { return last_dump_; }
 
     // Waits for the end: the exit status, 128 + signal when a signal ended

@@ -2,6 +2,7 @@
 #include "tests/support/node_dir.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +90,15 @@ void NodeDir::set_config(const std::vector<std::string>& lines, const std::strin
 void NodeDir::set_node_file(const std::string& name, const std::string& bytes) const
 {
     write_file("NODE1/" + name, bytes);
+}
+
+void NodeDir::give_to(int uid, int gid) const
+{
+    std::error_code ignored;
+    chmod(root_.c_str(), 0755);
+    if (chown(root_.c_str(), uid, gid) != 0) return;
+    for (auto& entry : fs::recursive_directory_iterator(root_, ignored))
+        if (chown(entry.path().c_str(), uid, gid) != 0) return;
 }
 
 std::string NodeDir::sample_doors_tmp()

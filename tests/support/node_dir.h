@@ -46,6 +46,10 @@ public:
     // A drop file or any other file of the node directory.
     void set_node_file(const std::string& name, const std::string& bytes) const;
 
+    // Hands the whole tree to a user and group (needs root), so that a door
+    // run as that user meets the permissions a test sets.
+    void give_to(int uid, int gid) const;
+
     // The 42 bytes make_local_node() stores in DOORS.TMP: 0x11 to 0x3A with
     // every flag byte set, so that what a save changes shows.
     static std::string sample_doors_tmp();

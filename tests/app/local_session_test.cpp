@@ -1,0 +1,193 @@
+// The language door in a local session, as the sysop sees it: the menu and
+// the status line on the local screen, the stored record, the sysop's keys.
+#include <gtest/gtest.h>
+
+#include "tests/app/door_runs.h"
+
+namespace {
+
+constexpr uint8_t bright_blue = 0x09, bright_cyan = 0x0B, bright_yellow = 0x0E;
+constexpr uint8_t field_colour = 0x39;  // bright blue on cyan
+constexpr uint8_t status_colour = 0x70;
+
+class LocalSession : public ::testing::Test {
+protected:
+    void start(const std::vector<std::string>& languages = three_languages)
+    {
+        node.make_local_node(languages);
+        ASSERT_TRUE(door.start(DoorOptions::for_node(node)));
+        ASSERT_TRUE(door.wait_for_screen_text(prompt_text))
+            << door.last_dump().text() << "exit " << (door.running() ? -2 : door.wait_exit())
+            << " output " << door.output();
+    }
+    std::string doors_tmp() const { return node.read_file("NODE1/NWORK/DOORS.TMP"); }
+    const ScreenDump& screen() const { return door.last_dump(); }
+
+    NodeDir node;
+    DoorProcess door;
+};
+
+void expect_separator(const ScreenDump& screen, int row)
+{
+    for (int column = 1; column <= 79; ++column) {
+        EXPECT_EQ(screen.character(row, column), 0xC4) << "row " << row << " column " << column;
+        EXPECT_EQ(screen.attribute(row, column), bright_blue) << "row " << row << " column " << column;
+    }
+}
+
+TEST_F(LocalSession, ShowsTheMenuAndTheStatusLineThenStoresTheChoice)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    expect_separator(screen(), 1);
+    const char* rows[] = {" 1 English", " 2 Deutsch", " 3 Francais"};
+    for (int i = 0; i < 3; ++i) {
+        int row = 2 + i;
+        EXPECT_EQ(screen().row_text(row).substr(0, strlen(rows[i])), rows[i]);
+        for (int column = 1; column <= 3; ++column)
+            EXPECT_EQ(screen().attribute(row, column), bright_cyan) << "row " << row;
+        EXPECT_EQ(screen().attribute(row, 4), bright_blue) << "row " << row;
+    }
+    expect_separator(screen(), 5);
+    EXPECT_EQ(screen().row_text(6).substr(0, prompt_text.size()), prompt_text);
+    EXPECT_EQ(screen().attribute(6, 1), bright_yellow);
+    int field = static_cast<int>(prompt_text.size()) + 1;
+    for (int column = field; column < field + 2; ++column) {
+        EXPECT_EQ(screen().character(6, column), 0xB0);
+        EXPECT_EQ(screen().attribute(6, column), field_colour);
+    }
+    for (int row = 7; row <= 23; ++row) EXPECT_EQ(screen().row_text(row), std::string(80, ' '));
+
+    // The status line: the local caller is the sysop, with 60 minutes.
+    std::string row24 = screen().row_text(24), row25 = screen().row_text(25);
+    EXPECT_EQ(row24.rfind("Sysop of Unknown Location at 0 BPS", 0), 0u) << row24;
+    EXPECT_EQ(row24.substr(69, 9), "[Node: 1]") << row24;
+    EXPECT_EQ(row25.rfind("Security: 0", 0), 0u) << row25;
+    EXPECT_EQ(row25.substr(17, 13), "Time: 60 mins") << row25;
+    EXPECT_EQ(row25.substr(39, 6), "[ANSI]") << row25;
+    EXPECT_EQ(row25.substr(69, 9), "[F9]=Help") << row25;
+    for (int row = 24; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column)
+            EXPECT_EQ(screen().attribute(row, column), status_colour) << row << "," << column;
+
+    door.send("2\r");
+    EXPECT_EQ(door.wait_exit(), 0);
+    EXPECT_EQ(doors_tmp(), sample_doors_tmp_with(2));
+}
+
+// What the caller types at the prompt, and the language stored (0: the
+// record stays as it was).
+struct Answer {
+    const char* keys;
+    int stored;
+};
+
+void PrintTo(const Answer& a, std::ostream* out) { *out << ::testing::PrintToString(a.keys); }
+
+class Answers : public LocalSession, public ::testing::WithParamInterface<Answer> {};
+
+TEST_P(Answers, EndTheDoorWithStatusZero)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"One", "Two", "Three", "Four", "Five"}));
+    door.send(GetParam().keys);
+    EXPECT_EQ(door.wait_exit(), 0);
+    if (GetParam().stored == 0)
+        EXPECT_EQ(doors_tmp(), NodeDir::sample_doors_tmp());
+    else
+        EXPECT_EQ(doors_tmp(), sample_doors_tmp_with(GetParam().stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompt, Answers,
+                         ::testing::Values(Answer{"0\r", 0}, Answer{"\r", 0}, Answer{"00\r", 0},
+                                           Answer{"05\r", 5}, Answer{"1\r", 1},
+                                           // Letters are refused by the line input.
+                                           Answer{"x4\r", 4}));
+
+TEST_F(LocalSession, InvalidNumberPausesThenShowsTheMenuAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    door.send("7\r");
+    ASSERT_TRUE(door.wait_for_screen_text("Press any key to continue")) << screen().text();
+    int pause_row = screen().find_row("Press any key to continue");
+    EXPECT_EQ(screen().row_text(pause_row),
+              std::string(24, ' ') + "Press any key to continue" + std::string(31, ' '));
+    EXPECT_EQ(screen().attribute(pause_row, 25), bright_yellow);
+    // The line input ended the prompt's line; the message follows on the next.
+    EXPECT_EQ(screen().find_row(prompt_text), 6);
+    EXPECT_EQ(screen().row_text(7).rfind("That is an invalid number!", 0), 0u) << screen().text();
+    EXPECT_EQ(screen().attribute(7, 1), bright_cyan);  // the colour the prompt left
+    EXPECT_EQ(pause_row, 8);
+
+    door.send(" ");
+    // A cleared screen and a fresh list.
+    ASSERT_TRUE(door.wait_for_screen([](const ScreenDump& dump) {
+        return dump.find_row("Press any key") == 0 && dump.find_row(prompt_text) == 6;
+    })) << screen().text();
+    EXPECT_EQ(screen().find_row("invalid"), 0) << screen().text();
+    door.send("\r");
+    EXPECT_EQ(door.wait_exit(), 0);
+    EXPECT_EQ(doors_tmp(), NodeDir::sample_doors_tmp());
+}
+
+// The sysop's keys as the console's terminal sends them.
+struct SysopEnd {
+    const char* name;
+    const char* keys;
+    int errorlevel;
+};
+
+void PrintTo(const SysopEnd& e, std::ostream* out) { *out << e.name; }
+
+class SysopEnds : public LocalSession, public ::testing::WithParamInterface<SysopEnd> {};
+
+TEST_P(SysopEnds, EndTheSessionWithTheirErrorlevel)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    door.send(GetParam().keys);
+    EXPECT_EQ(door.wait_exit(), GetParam().errorlevel);
+    EXPECT_EQ(doors_tmp(), NodeDir::sample_doors_tmp());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SysopEnds,
+                         ::testing::Values(SysopEnd{"AltD", "\x1b" "d", 5},
+                                           SysopEnd{"AltH", "\x1b" "h", 2},
+                                           SysopEnd{"AltL", "\x1b" "l", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LocalSession, UpArrowAddsAMinuteOnTheStatusLine)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    door.send("\x1b[A");
+    EXPECT_TRUE(door.wait_for_screen_text("Time: 61 mins")) << screen().text();
+    door.send("\x1bOB\x1bOB");  // the application-mode Down arrow, twice
+    EXPECT_TRUE(door.wait_for_screen_text("Time: 59 mins")) << screen().text();
+    door.send("0\r");
+    EXPECT_EQ(door.wait_exit(), 0);
+}
+
+TEST_F(LocalSession, F9ShowsTheHelpPageAndF10TurnsTheStatusLineOff)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    door.send("\x1b[20~");
+    ASSERT_TRUE(door.wait_for_screen_text("[H]angup")) << screen().text();
+    EXPECT_EQ(screen().row_text(24),
+              "  Alt: [C]hat [H]angup [L]ockout [J]Dos [K]eyboard-Off [D]rop to BBS            ");
+    std::string banner = screen().row_text(25);
+    EXPECT_NE(banner.find("VESK Language Door"), std::string::npos) << banner;
+    EXPECT_EQ(screen().attribute(25, 1), status_colour);
+    EXPECT_EQ(screen().attribute(25, 80), status_colour);
+
+    door.send("\x1b[21~");
+    ASSERT_TRUE(door.wait_for_screen(
+        [](const ScreenDump& dump) { return dump.find_row("[H]angup") == 0; }));
+    for (int row = 24; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column) {
+            EXPECT_EQ(screen().character(row, column), ' ') << row << "," << column;
+            EXPECT_EQ(screen().attribute(row, column), 0x07) << row << "," << column;
+        }
+    // The menu stays where it was.
+    EXPECT_EQ(screen().find_row(prompt_text), 6);
+    door.send("0\r");
+    EXPECT_EQ(door.wait_exit(), 0);
+}
+
+}  // namespace
