@@ -1,0 +1,182 @@
+// The bbsdata command, run as a program: every command on good and bad
+// input, with its exit status (0 done, 1 absent, 2 bad usage or file).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bbsdata/users.h"
+#include "tests/support/node_dir.h"
+
+extern char** environ;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+ToolRun bbsdata(const NodeDir& dirs, std::vector<std::string> args)
+{
+    std::string out = dirs.path("tool.out"), err = dirs.path("tool.err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string program = VESK_BUILD_DIR "/bbsdata";
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+        waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+}
+
+// One line on standard error for every failure.
+void expect_one_line(const ToolRun& run)
+{
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+}  // namespace
+
+TEST(Tool, HelpListsEveryCommand)
+{
+    NodeDir dirs;
+    ToolRun run = bbsdata(dirs, {"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* command : {"doors-tmp", "set-language", "main-dir", "node-setup", "user-find",
+                                "user-add", "user-rename"})
+        EXPECT_NE(run.out.find(command), std::string::npos) << command;
+}
+
+TEST(Tool, BadUsageIsStatusTwo)
+{
+    NodeDir dirs;
+    std::vector<std::vector<std::string>> cases = {
+        {},
+        {"no-such-command"},
+        {"doors-tmp"},
+        {"set-language", dirs.node(), "three"},
+        {"set-language", dirs.node(), "99999"},
+        {"user-add", dirs.main(), "Ann", "x"},
+        {"user-add", dirs.main(), "Ann", "0"},
+        {"doors-tmp", dirs.node(), "extra"},
+        {"doors-tmp", std::string(90, 'd')},
+    };
+    for (const auto& args : cases) {
+        ToolRun run = bbsdata(dirs, args);
+        EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args[0]);
+        expect_one_line(run);
+    }
+}
+
+TEST(Tool, DoorExchangeCommands)
+{
+    NodeDir dirs;
+    std::string record(42, '\0');
+    record[10] = char(0xFF);
+    record[11] = char(0xFF);
+    for (int i = 32; i < 42; ++i) record[size_t(i)] = char(0xFF);
+    dirs.set_doors_tmp(record);
+    ToolRun shown = bbsdata(dirs, {"doors-tmp", dirs.node()});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, "language: -1\nflags: ff ff ff ff ff ff ff ff ff ff\n");
+
+    EXPECT_EQ(bbsdata(dirs, {"set-language", dirs.node(), "3"}).status, 0);
+    shown = bbsdata(dirs, {"doors-tmp", dirs.node()});
+    EXPECT_EQ(shown.out, "language: 3\nflags: ff 07 00 00 00 00 00 00 00 00\n");
+
+    // Missing directory, missing file, short file: nothing is created.
+    for (const std::string& node : {dirs.path("NOWHERE"), dirs.root()}) {
+        for (const char* command : {"doors-tmp", "main-dir"}) {
+            ToolRun run = bbsdata(dirs, {command, node});
+            EXPECT_EQ(run.status, 2) << command << " " << node;
+            expect_one_line(run);
+        }
+        EXPECT_EQ(bbsdata(dirs, {"set-language", node, "1"}).status, 2);
+    }
+    EXPECT_FALSE(dirs.exists("NWORK"));
+    dirs.set_doors_tmp(std::string(41, 'x'));
+    EXPECT_EQ(bbsdata(dirs, {"doors-tmp", dirs.node()}).status, 2);
+    EXPECT_EQ(bbsdata(dirs, {"set-language", dirs.node(), "2"}).status, 2);
+    EXPECT_EQ(dirs.read_file("NODE1/NWORK/DOORS.TMP"), std::string(41, 'x'));
+}
+
+TEST(Tool, NodeSetupAndMainDir)
+{
+    NodeDir dirs;
+    ToolRun first = bbsdata(dirs, {"node-setup", dirs.node()});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.out, "1\n");
+    EXPECT_EQ(dirs.read_file("NODE1/SYSDAT1.DAT").size(), 4096u);
+    EXPECT_EQ(dirs.read_file("NODE1/NODE.DAT").size(), 4096u);
+    EXPECT_EQ(bbsdata(dirs, {"node-setup", dirs.node()}).out, "1\n") << "already set up";
+    ToolRun main_dir = bbsdata(dirs, {"main-dir", dirs.node()});
+    EXPECT_EQ(main_dir.status, 0);
+    EXPECT_EQ(main_dir.out, dirs.node() + "\\\n");
+
+    // A second node of the same main directory.
+    std::string second = dirs.path("MAIN");
+    std::string sysdat2(256, '\0');
+    sysdat2.replace(0, dirs.node().size() + 1, dirs.node() + "\\");
+    dirs.write_file("MAIN/SYSDAT2.DAT", sysdat2);
+    EXPECT_EQ(bbsdata(dirs, {"node-setup", second}).out, "2\n");
+
+    ToolRun missing = bbsdata(dirs, {"node-setup", dirs.path("NOWHERE")});
+    EXPECT_EQ(missing.status, 2);
+    expect_one_line(missing);
+}
+
+TEST(Tool, UserCommands)
+{
+    NodeDir dirs;
+    ToolRun absent_index = bbsdata(dirs, {"user-find", dirs.main(), "Ann"});
+    EXPECT_EQ(absent_index.status, 2);
+    expect_one_line(absent_index);
+
+    EXPECT_EQ(bbsdata(dirs, {"user-add", dirs.main(), "Ann Smith", "12"}).out,
+              std::to_string(bbs_name_hash("Ann Smith") + 1) + "\n");
+    EXPECT_EQ(dirs.read_file("MAIN/MWORK/ALIAS.IDX").size(), 4258865u);
+    ToolRun found = bbsdata(dirs, {"user-find", dirs.main(), "ANN SMITH"});
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out, "12\n");
+    ToolRun none = bbsdata(dirs, {"user-find", dirs.main(), "Bob"});
+    EXPECT_EQ(none.status, 1);
+    expect_one_line(none);
+
+    EXPECT_EQ(bbsdata(dirs, {"user-rename", dirs.main(), "ann smith", "Ann Jones"}).status, 0);
+    EXPECT_EQ(bbsdata(dirs, {"user-find", dirs.main(), "Ann Smith"}).status, 1);
+    EXPECT_EQ(bbsdata(dirs, {"user-find", dirs.main(), "Ann Jones"}).out, "12\n");
+    EXPECT_EQ(bbsdata(dirs, {"user-rename", dirs.main(), "Nobody", "X"}).status, 1);
+
+    // A short index is unusable, and user-add does not overwrite it.
+    dirs.write_file("MAIN/MWORK/USERS.IDX", std::string(650, '\0'));
+    EXPECT_EQ(bbsdata(dirs, {"user-find", dirs.main(), "Ann Jones"}).status, 2);
+    EXPECT_EQ(bbsdata(dirs, {"user-add", dirs.main(), "Ann", "1"}).status, 2);
+    EXPECT_EQ(bbsdata(dirs, {"user-rename", dirs.main(), "Ann", "B"}).status, 2);
+    EXPECT_EQ(dirs.read_file("MAIN/MWORK/USERS.IDX").size(), 650u);
+    EXPECT_EQ(bbsdata(dirs, {"user-add", dirs.path("NOWHERE"), "Ann", "1"}).status, 2);
+}
