@@ -127,7 +127,7 @@ static bool write_slot(RecordFile& index, int32_t slot, const UserIndexEntry& en
     return index.write(uint16_t(slot));
 }
 
-int32_t bbs_index_find(RecordFile& index, const char* name)
+static int32_t find_unguarded(RecordFile& index, const char* name)
 {
     char key[index_name_length + 1];
     text_copy(key, name);
@@ -140,6 +140,13 @@ int32_t bbs_index_find(RecordFile& index, const char* name)
         if (same_name(entry.name, key)) return slot;
     }
     return 0;
+}
+
+int32_t bbs_index_find(RecordFile& index, const char* name)
+{
+    BbsSequenceLock guard(index);
+    if (!guard.held()) return bbs_index_failed;
+    return find_unguarded(index, name);
 }
 
 static int32_t insert_unguarded(RecordFile& index, const char* name, uint16_t number)
@@ -198,7 +205,7 @@ int32_t bbs_index_rename(RecordFile& index, const char* old_name, const char* ne
 {
     BbsSequenceLock guard(index);
     if (!guard.held()) return bbs_index_failed;
-    int32_t slot = bbs_index_find(index, old_name);
+    int32_t slot = find_unguarded(index, old_name);
     if (slot <= 0) return slot;
     UserIndexEntry entry;
     index_entry_decode(index.record.data(), entry);

@@ -3,9 +3,12 @@
 // MWORK\USERS.SPM and the bytes of MWORK\USERS.SPF; the index hash and probe
 // rule that every program sharing these files follows, and the counters.
 //
-// Changes (index insert, rename, the counters) are guarded as a whole with
-// BbsSequenceLock on the file they change; a find reads one slot per
-// locked transfer and takes no guard.
+// Every index operation (find, insert, rename) and every counter change is
+// guarded as a whole with BbsSequenceLock on the file it reads and changes,
+// so that a find never meets a rename halfway through moving a run back,
+// and the per-slot transfer locks of these files are never contended. No
+// guard is taken while another guard of the same file is held; the counters
+// look the user up before they take the guard of their own file.
 #pragma once
 
 #include <cstdint>
