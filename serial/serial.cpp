@@ -1,15 +1,54 @@
 // The serial port as the rest of the door sees it, forwarding every
-// operation to the installed SerialDevice. Opening applies the locked baud
-// rate and the forced port first, so a local session never opens the line.
+// operation to the installed SerialDevice, or by default to the caller's
+// line of the host. Opening applies the locked baud rate and the forced port
+// first, so a local session never opens the line.
 #include "serial/serial.h"
 
 #include "door/control.h"
+#include "platform/idle.h"
+#include "platform/line.h"
 
 namespace {
-SerialDevice* installed = nullptr;
-}
 
-void serial_install_device(SerialDevice* device) { installed = device; }
+// The host's line (DOOR_LINE) as a serial device.
+class HostLine : public SerialDevice {
+public:
+    void open() override
+    {
+        if (!line_open()) return;
+        line_set_speed(door.baud_rate);
+        fd_ = line_input_fd();
+        if (fd_ >= 0) idle_add_source(fd_);
+    }
+    void close() override
+    {
+        if (fd_ >= 0) idle_remove_source(fd_);
+        fd_ = -1;
+        line_close();
+    }
+    bool carrier() override { return line_carrier(); }
+    void set_dtr(bool raise) override { line_set_dtr(raise); }
+    bool outbound_pending() override { return line_output_pending(); }
+    bool inbound_pending() override { return line_input_waiting(); }
+    void clear_outbound() override { line_purge_output(); }
+    void clear_inbound() override { line_purge_input(); }
+    uint8_t get_char() override
+    {
+        uint8_t ch = 0;
+        return line_read(&ch, 1) == 1 ? ch : 0;
+    }
+    void send(const uint8_t* bytes, uint16_t length) override { line_write(bytes, length); }
+
+private:
+    int fd_ = -1;
+};
+
+HostLine host_line;
+SerialDevice* installed = &host_line;
+
+}  // namespace
+
+void serial_install_device(SerialDevice* device) { installed = device ? device : &host_line; }
 
 void serial_open()
 {

@@ -1,9 +1,9 @@
 // The serial port driver as the rest of the door sees it. The operations are
 // used only while the session is remote (baud_rate not 0).
 //
-// Until the driver itself is built, the operations go to a SerialDevice that
-// can be installed; with none installed the port has no carrier and takes
-// every byte. Tests install a recorder to see exactly what the caller gets.
+// Until the driver itself is built, the operations go to a SerialDevice: by
+// default the host's line (platform/line.h, DOOR_LINE). Tests install a
+// recorder to see exactly what the caller gets.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,7 @@ public:
     virtual void send(const uint8_t* bytes, uint16_t length) = 0;
 };
 
-// Installs the device the operations use (nullptr: none).
+// Installs the device the operations use (nullptr: the host's line).
 void serial_install_device(SerialDevice* device);
 
 void serial_open();

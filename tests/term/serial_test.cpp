@@ -1,5 +1,11 @@
 // The serial stand-in: opening applies the locked baud rate and the forced
-// port before the device is opened; without a device the line is silent.
+// port before the device is opened; without a device the host line is used.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
 #include "serial/serial.h"
 
 #include "tests/term/term_fixture.h"
@@ -44,18 +50,27 @@ TEST_F(SerialTest, OpeningAppliesTheLockedRateAndForcedPort)
     }
 }
 
-TEST_F(SerialTest, WithoutADeviceTheLineIsSilent)
+TEST_F(SerialTest, WithoutADeviceTheHostLineCarriesTheBytes)
 {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    std::string setting = "fd:" + std::to_string(pair[0]);
+    setenv("DOOR_LINE", setting.c_str(), 1);
     serial_install_device(nullptr);
     serial_open();
-    EXPECT_EQ(serial_carrier(), 0);
-    EXPECT_FALSE(serial_inbound_pending());
-    EXPECT_FALSE(serial_outbound_pending());
-    EXPECT_EQ(serial_get_char(), 0);
-    serial_send_char('x');
+    EXPECT_EQ(serial_carrier(), 1);
     serial_send_buffer(reinterpret_cast<const uint8_t*>("ab"), 2);
-    serial_set_dtr(0);
+    char got[4] = {};
+    ASSERT_EQ(read(pair[1], got, sizeof got), 2);
+    EXPECT_STREQ(got, "ab");
+    ASSERT_EQ(write(pair[1], "k", 1), 1);
+    EXPECT_TRUE(serial_inbound_pending());
+    EXPECT_EQ(serial_get_char(), 'k');
+    close(pair[1]);  // the caller hangs up
+    EXPECT_EQ(serial_carrier(), 0);
     serial_close();
+    close(pair[0]);
+    unsetenv("DOOR_LINE");
 }
 
 TEST_F(SerialTest, OperationsReachTheDevice)

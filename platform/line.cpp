@@ -1,0 +1,281 @@
+// The caller's line on Linux: standard input and output, an inherited
+// descriptor, a telnet socket, or a serial device, as DOOR_LINE says.
+#include "platform/line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "platform/telnet.h"
+
+namespace {
+
+enum class Transport { none, stdio, descriptor, telnet, device };
+
+struct Line {
+    Transport transport = Transport::none;
+    int in = -1;
+    int out = -1;
+    bool owns_descriptor = false;  // a device the line opened itself
+    bool serial_device = false;    // has modem lines (DTR, DCD)
+    bool hung_up = false;
+    bool raw_mode_set = false;
+    termios saved_mode{};
+    TelnetFilter telnet;
+    std::string received;  // data bytes taken from the descriptor, not yet read
+};
+
+Line line;
+bool restore_registered = false;
+
+void restore_mode()
+{
+    if (line.raw_mode_set) {
+        tcsetattr(line.in, TCSANOW, &line.saved_mode);
+        line.raw_mode_set = false;
+    }
+}
+
+void set_raw(int fd)
+{
+    if (!isatty(fd) || tcgetattr(fd, &line.saved_mode) != 0) return;
+    termios raw = line.saved_mode;
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSANOW, &raw) == 0) {
+        line.raw_mode_set = true;
+        if (!restore_registered) {
+            restore_registered = true;
+            host_atexit(restore_mode);
+        }
+    }
+}
+
+bool parse_descriptor(const char* text, int* fd)
+{
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 65535) return false;
+    if (fcntl(int(value), F_GETFD) < 0) return false;
+    *fd = int(value);
+    return true;
+}
+
+bool has_modem_lines(int fd)
+{
+    int bits = 0;
+    return isatty(fd) && ioctl(fd, TIOCMGET, &bits) == 0;
+}
+
+void write_all(const char* bytes, size_t length)
+{
+    while (length > 0 && !line.hung_up) {
+        ssize_t n = ::write(line.out, bytes, length);
+        if (n > 0) {
+            bytes += n;
+            length -= size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{line.out, POLLOUT, 0};
+            if (::poll(&p, 1, 55) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) line.hung_up = true;
+            continue;
+        }
+        line.hung_up = true;  // EPIPE, EIO: the peer is gone
+    }
+}
+
+// Takes what the descriptor holds now, without waiting.
+void take_waiting_input()
+{
+    if (line.transport == Transport::none || line.hung_up) return;
+    pollfd p{line.in, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return;
+    if (!(p.revents & POLLIN)) {
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) line.hung_up = true;
+        return;
+    }
+    uint8_t buffer[512];
+    ssize_t n = ::read(line.in, buffer, sizeof buffer);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+        line.hung_up = true;
+        return;
+    }
+    if (n < 0) return;
+    if (line.transport == Transport::telnet) {
+        std::string reply;
+        line.received += line.telnet.take(buffer, size_t(n), reply);
+        if (!reply.empty()) write_all(reply.data(), reply.size());
+    } else {
+        line.received.append(reinterpret_cast<char*>(buffer), size_t(n));
+    }
+}
+
+}  // namespace
+
+bool line_open()
+{
+    if (line.transport != Transport::none) return true;
+    line = Line{};
+    std::signal(SIGPIPE, SIG_IGN);  // a closed peer shows as EPIPE, not a signal
+    const char* setting = std::getenv("DOOR_LINE");
+    std::string how = setting && *setting ? setting : "stdio";
+    if (how == "stdio") {
+        line.transport = Transport::stdio;
+        line.in = 0;
+        line.out = 1;
+        set_raw(0);
+        host_set_stdout_is_line(true);
+    } else if (how.rfind("fd:", 0) == 0 || how.rfind("telnet:", 0) == 0) {
+        bool telnet = how[0] == 't';
+        int fd;
+        if (!parse_descriptor(how.c_str() + (telnet ? 7 : 3), &fd)) return false;
+        line.transport = telnet ? Transport::telnet : Transport::descriptor;
+        line.in = line.out = fd;
+        line.serial_device = has_modem_lines(fd);
+        if (!telnet) set_raw(fd);
+        if (fd == 1) host_set_stdout_is_line(true);
+        if (telnet) {
+            std::string hello = TelnetFilter::opening();
+            write_all(hello.data(), hello.size());
+        }
+    } else {
+        int fd = ::open(how.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        if (!isatty(fd)) {
+            ::close(fd);
+            return false;
+        }
+        line.transport = Transport::device;
+        line.in = line.out = fd;
+        line.owns_descriptor = true;
+        line.serial_device = has_modem_lines(fd);
+        set_raw(fd);
+        termios mode{};
+        if (tcgetattr(fd, &mode) == 0) {
+            mode.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
+            mode.c_cflag |= CS8 | CREAD;
+            if (line.serial_device) mode.c_cflag &= ~CLOCAL;  // watch DCD
+            tcsetattr(fd, TCSANOW, &mode);
+        }
+    }
+    return true;
+}
+
+void line_close()
+{
+    if (line.transport == Transport::none) return;
+    restore_mode();
+    if (line.owns_descriptor) ::close(line.in);
+    line = Line{};
+}
+
+bool line_is_open() { return line.transport != Transport::none; }
+
+int line_input_fd() { return line.transport == Transport::none || line.hung_up ? -1 : line.in; }
+
+bool line_carrier()
+{
+    if (line.transport == Transport::none || line.hung_up) return false;
+    if (line.serial_device) {
+        int bits = 0;
+        if (ioctl(line.in, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
+    }
+    pollfd p{line.in, 0, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+        // A peer that hung up may still have left bytes to read.
+        take_waiting_input();
+        if (line.received.empty()) line.hung_up = true;
+    }
+    return !line.hung_up;
+}
+
+void line_set_dtr(bool raise)
+{
+    if (line.transport == Transport::none) return;
+    if (line.serial_device) {
+        int bit = TIOCM_DTR;
+        ioctl(line.out, raise ? TIOCMBIS : TIOCMBIC, &bit);
+        return;
+    }
+    if (raise) return;
+    // Elsewhere dropping DTR ends the connection.
+    ::shutdown(line.out, SHUT_RDWR);
+    line.hung_up = true;
+}
+
+bool line_input_waiting()
+{
+    if (line.received.empty()) take_waiting_input();
+    return !line.received.empty();
+}
+
+size_t line_read(uint8_t* buffer, size_t size)
+{
+    if (line.received.empty()) take_waiting_input();
+    size_t n = std::min(size, line.received.size());
+    std::memcpy(buffer, line.received.data(), n);
+    line.received.erase(0, n);
+    return n;
+}
+
+void line_write(const uint8_t* bytes, size_t length)
+{
+    if (line.transport == Transport::none || length == 0) return;
+    if (line.transport == Transport::telnet) {
+        std::string escaped = TelnetFilter::escape(bytes, length);
+        write_all(escaped.data(), escaped.size());
+    } else {
+        write_all(reinterpret_cast<const char*>(bytes), length);
+    }
+}
+
+bool line_output_pending()
+{
+    if (line.transport == Transport::none || line.hung_up) return false;
+    int queued = 0;
+    return ioctl(line.out, TIOCOUTQ, &queued) == 0 && queued > 0;
+}
+
+void line_purge_input()
+{
+    line.received.clear();
+    if (line.transport != Transport::none && isatty(line.in)) tcflush(line.in, TCIFLUSH);
+}
+
+void line_purge_output()
+{
+    if (line.transport != Transport::none && isatty(line.out)) tcflush(line.out, TCOFLUSH);
+}
+
+void line_set_speed(uint32_t baud_rate)
+{
+    if (!line.serial_device) return;
+    static const struct { uint32_t rate; speed_t code; } speeds[] = {
+        {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},   {4800, B4800},
+        {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+    };
+    for (const auto& s : speeds) {
+        if (s.rate != baud_rate) continue;
+        termios mode{};
+        if (tcgetattr(line.in, &mode) == 0) {
+            cfsetspeed(&mode, s.code);
+            tcsetattr(line.in, TCSANOW, &mode);
+        }
+        return;
+    }
+}

@@ -1,0 +1,36 @@
+// The caller's line under the serial port driver. The setting DOOR_LINE picks
+// the transport:
+//   stdio (default)  bytes from standard input, bytes to standard output; a
+//                    terminal there is put in raw mode and restored at close;
+//   fd:N             one inherited descriptor for both directions;
+//   telnet:N         an inherited socket speaking the telnet protocol;
+//   a device path    a serial device or pseudo-terminal, opened raw, 8-N-1.
+// Carrier is DCD on a serial device and "the peer has not closed" on anything
+// else; dropping DTR on anything but a serial device ends the connection.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+bool line_open();
+void line_close();
+bool line_is_open();
+// Descriptor that received bytes arrive on (for the idle wait), -1 if closed.
+int line_input_fd();
+
+bool line_carrier();
+void line_set_dtr(bool raise);
+
+// Takes up to size received bytes without waiting; returns how many.
+size_t line_read(uint8_t* buffer, size_t size);
+// Whether received bytes wait (without taking them).
+bool line_input_waiting();
+// Hands bytes to the line; waits (through the clock) while the line is full,
+// and gives up when the carrier is lost.
+void line_write(const uint8_t* bytes, size_t length);
+// Whether bytes handed over have not been sent yet.
+bool line_output_pending();
+void line_purge_input();
+void line_purge_output();
+// Sets the speed of a serial device (other transports ignore it).
+void line_set_speed(uint32_t baud_rate);

@@ -1,0 +1,58 @@
+// The telnet filter: commands out of the data, answers to negotiation, 0xFF
+// doubled on output.
+#include <gtest/gtest.h>
+
+#include "platform/telnet.h"
+
+namespace {
+
+std::string bytes(std::initializer_list<int> list)
+{
+    std::string s;
+    for (int b : list) s.push_back(char(b));
+    return s;
+}
+
+TEST(TelnetFilter, TakesCommandsOutOfTheData)
+{
+    struct Case {
+        std::string in, data, reply;
+    } cases[] = {
+        {"abc", "abc", ""},
+        {bytes({'a', 255, 255, 'b'}), bytes({'a', 255, 'b'}), ""},
+        {bytes({255, 253, 24, 'x'}), "x", bytes({255, 252, 24})},       // DO TTYPE -> WONT
+        {bytes({255, 251, 31, 'y'}), "y", bytes({255, 254, 31})},       // WILL NAWS -> DONT
+        {bytes({255, 253, 1, 255, 251, 3}), "", ""},                    // agreements
+        {bytes({255, 250, 24, 0, 'v', 't', 255, 240, 'z'}), "z", ""},  // subnegotiation
+        {bytes({'1', '\r', 0, '2', '\r', '\n'}), "1\r2\r", ""},         // CR NUL, CR LF
+        {bytes({255, 241, 'n'}), "n", ""},                              // NOP
+    };
+    for (const auto& c : cases) {
+        TelnetFilter filter;
+        std::string reply;
+        EXPECT_EQ(filter.take(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size(), reply), c.data);
+        EXPECT_EQ(reply, c.reply);
+    }
+}
+
+TEST(TelnetFilter, KeepsStateAcrossReads)
+{
+    TelnetFilter filter;
+    std::string reply;
+    std::string a = bytes({'a', 255}), b = bytes({255, 'b'});
+    std::string data = filter.take(reinterpret_cast<const uint8_t*>(a.data()), a.size(), reply);
+    data += filter.take(reinterpret_cast<const uint8_t*>(b.data()), b.size(), reply);
+    EXPECT_EQ(data, bytes({'a', 255, 'b'}));
+}
+
+TEST(TelnetFilter, DoublesTheCommandByteOnOutput)
+{
+    std::string out = bytes({'x', 255, 'y'});
+    EXPECT_EQ(TelnetFilter::escape(reinterpret_cast<const uint8_t*>(out.data()), out.size()),
+              bytes({'x', 255, 255, 'y'}));
+    // The door asks for echo by the server, suppress-go-ahead and binary.
+    EXPECT_EQ(TelnetFilter::opening(),
+              bytes({255, 251, 1, 255, 251, 3, 255, 253, 3, 255, 251, 0, 255, 253, 0}));
+}
+
+}  // namespace
