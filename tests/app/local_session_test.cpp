@@ -191,3 +191,35 @@ TEST_F(LocalSession, F9ShowsTheHelpPageAndF10TurnsTheStatusLineOff)
 }
 
 }  // namespace
+
+namespace {
+
+// The first argument names the configuration file; a name longer than 13
+// characters is refused rather than cut to another file's name.
+TEST(CommandLine, NamesTheConfigurationFile)
+{
+    NodeDir node;
+    node.make_local_node(three_languages);
+    node.set_config({"LocalMode", std::string("BBSDir ") + NodeDir::dos_node}, "NODE1234.CFG");
+    node.remove("NODE1/VESK.CFG");
+
+    DoorOptions options = DoorOptions::for_node(node);
+    options.args = {"NODE1234.CFG"};
+    DoorProcess door;
+    ASSERT_TRUE(door.start(options));
+    ASSERT_TRUE(door.wait_for_screen_text(prompt_text)) << door.last_dump().text();
+    door.send("1\r");
+    EXPECT_EQ(door.wait_exit(), 0);
+    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(1));
+
+    options.args = {"NODE12345678.CFG"};
+    DoorProcess refused;
+    ASSERT_TRUE(refused.start(options));
+    EXPECT_EQ(refused.wait_exit(), 1);
+    EXPECT_NE(refused.output().find("Configuration file name too long (at most 13 characters): "
+                                    "NODE12345678.CFG"),
+              std::string::npos)
+        << refused.output();
+}
+
+}  // namespace

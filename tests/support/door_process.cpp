@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -87,6 +88,9 @@ DoorOptions DoorOptions::for_node(const NodeDir& node, const std::string& progra
     options.screen_dump = node.root() + "/screen.bin";
     options.env = {"TERM=xterm", "PATH=/usr/bin:/bin", "HOME=" + node.root(),
                    "DOOR_DRIVE_C=" + node.root(), "DOOR_CONSOLE=auto"};
+    // A sanitizer build of the door reports as the tests ask.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = getenv(name)) options.env.push_back(std::string(name) + "=" + value);
     return options;
 }
 

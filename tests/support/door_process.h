@@ -44,7 +44,8 @@ struct DoorOptions {
 
     // The door in the node's directory with a clean environment: TERM=xterm,
     // PATH, HOME, DOOR_DRIVE_C = the node's root, DOOR_CONSOLE=auto (the
-    // terminal), and the screen dump at <root>/screen.bin.
+    // terminal), the screen dump at <root>/screen.bin, and the sanitizer
+    // settings of the test run when set.
 #ifdef VESK_BUILD_DIR
     static DoorOptions for_node(const NodeDir& node) { return for_node(node, vesk_program()); }
 #endif
