@@ -250,7 +250,7 @@ void door_init_finish()
                                                             : door.sysop_name);
 
     door.baud_rate_at_start = door.baud_rate;
-    serial_open();
+    door_open_serial_port();
 
     int64_t now = clock_seconds();
     door.next_status_time = now + 3;
@@ -283,4 +283,12 @@ void door_detect_multitasker()
     // No DESQview, Windows or OS/2 runs under this door on this host; the
     // host's idle wait releases the processor.
     door_rt.multitasker = 0;
+}
+
+void door_open_serial_port()
+{
+    if (door_rt.locked_baud != 1 && ((door.disable_flags & 0x08) || door.baud_rate != 0))
+        door.baud_rate = door_rt.locked_baud;
+    if (door_rt.forced_port != 0xFF) door.port_number = door_rt.forced_port;
+    serial_open(door.baud_rate);
 }

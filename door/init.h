@@ -5,6 +5,8 @@ void door_init();
 // The second stage of start-up.
 void door_init_finish();
 void door_detect_multitasker();
+// Applies the locked line speed and the forced port, then opens the port.
+void door_open_serial_port();
 
 #include "door/control.h"
 // The start-up guard that every runtime operation runs first.

@@ -1,10 +1,8 @@
 // The serial port as the rest of the door sees it, forwarding every
 // operation to the installed SerialDevice, or by default to the caller's
-// line of the host. Opening applies the locked baud rate and the forced port
-// first, so a local session never opens the line.
+// line of the host. A local session (speed 0) never opens the line.
 #include "serial/serial.h"
 
-#include "door/control.h"
 #include "platform/idle.h"
 #include "platform/line.h"
 
@@ -16,7 +14,7 @@ public:
     void open() override
     {
         if (!line_open()) return;
-        line_set_speed(door.baud_rate);
+        line_set_speed(baud_rate_);
         fd_ = line_input_fd();
         if (fd_ >= 0) idle_add_source(fd_);
     }
@@ -39,30 +37,33 @@ public:
     }
     void send(const uint8_t* bytes, uint16_t length) override { line_write(bytes, length); }
 
+    uint32_t baud_rate_ = 0;
+
 private:
     int fd_ = -1;
 };
 
 HostLine host_line;
 SerialDevice* installed = &host_line;
+SerialDevice* opened = nullptr;  // the device serial_open opened
 
 }  // namespace
 
 void serial_install_device(SerialDevice* device) { installed = device ? device : &host_line; }
 
-void serial_open()
+void serial_open(uint32_t baud_rate)
 {
-    if (door_rt.locked_baud != 1 && ((door.disable_flags & 0x08) || door.baud_rate != 0))
-        door.baud_rate = door_rt.locked_baud;
-    if (door_rt.forced_port != 0xFF) door.port_number = door_rt.forced_port;
-    if (door.baud_rate == 0) return;
-    if (installed) installed->open();
+    if (baud_rate == 0 || opened) return;
+    host_line.baud_rate_ = baud_rate;
+    opened = installed;
+    opened->open();
 }
 
 void serial_close()
 {
-    if (door.baud_rate == 0) return;
-    if (installed) installed->close();
+    if (!opened) return;
+    opened->close();
+    opened = nullptr;
 }
 
 int serial_carrier() { return installed && installed->carrier() ? 1 : 0; }

@@ -26,7 +26,9 @@ public:
 // Installs the device the operations use (nullptr: the host's line).
 void serial_install_device(SerialDevice* device);
 
-void serial_open();
+// Opens the port at the speed; a speed of 0 (a local session) opens nothing.
+void serial_open(uint32_t baud_rate);
+// Closes the port when it is open.
 void serial_close();
 int serial_carrier();
 void serial_set_dtr(int raise);

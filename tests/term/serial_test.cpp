@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "door/init.h"
 #include "serial/serial.h"
 
 #include "tests/term/term_fixture.h"
@@ -41,7 +42,7 @@ TEST_F(SerialTest, OpeningAppliesTheLockedRateAndForcedPort)
         door_rt.forced_port = c.forced_port;
         line.opens = 0;
         line.closes = 0;
-        serial_open();
+        door_open_serial_port();
         EXPECT_EQ(door.baud_rate, c.baud_after);
         EXPECT_EQ(door.port_number, c.port_after);
         EXPECT_EQ(line.opens, c.opens);
@@ -57,7 +58,7 @@ TEST_F(SerialTest, WithoutADeviceTheHostLineCarriesTheBytes)
     std::string setting = "fd:" + std::to_string(pair[0]);
     setenv("DOOR_LINE", setting.c_str(), 1);
     serial_install_device(nullptr);
-    serial_open();
+    serial_open(9600);
     EXPECT_EQ(serial_carrier(), 1);
     serial_send_buffer(reinterpret_cast<const uint8_t*>("ab"), 2);
     char got[4] = {};
