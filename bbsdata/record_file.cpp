@@ -282,7 +282,7 @@ BbsSequenceLock::BbsSequenceLock(RecordFile& file)
     while (!(held_ = dos_lock(guard_, bbs_guard_offset, 1))) {
         if (clock_instance().local_ms() - start >= int64_t(bbs_lock_attempts) * bbs_retry_ms) break;
         clock_delay_ms(step);
-        if (step < 50) step *= 2;
+        if (step < 8) step *= 2;
     }
 }
 

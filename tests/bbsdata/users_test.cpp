@@ -35,7 +35,10 @@ static std::string name_with_hash(int32_t hash, int n)
         std::string prefix = "N" + std::to_string(k);
         int32_t rest = ((hash - bbs_name_hash(prefix.c_str()) * 15) % 65521 + 65521) % 65521;
         if (!usable(rest / 256) || !usable(rest % 256)) continue;
-        if (n-- == 0) return prefix + char(rest / 256) + char(rest % 256);
+        if (n-- > 0) continue;
+        prefix.push_back(char(rest / 256));
+        prefix.push_back(char(rest % 256));
+        return prefix;
     }
 }
 
