@@ -12,7 +12,8 @@ struct DosStream;
 bool door_read_drop_file();
 // Searches bbs_dir, the current directory and the directories of RA, QUICK,
 // PCB and BBS for the names; the index of the chosen name, 0xFF for none.
-// out_dir (may be null) gets the directory that held it.
+// out_path and out_dir (may be null) hold at least 120 characters; out_dir
+// gets the directory that held the file.
 uint8_t door_find_info_file(const char* const* names, int count, char* out_path, char* out_dir);
 // The newest of the names in one directory; the index, 0xFF for none.
 uint8_t door_search_dir(const char* const* names, int count, char* out_path, const char* dir);

@@ -395,7 +395,10 @@ void text_to_pstring(uint8_t* field, size_t n, const char* text)
 void door_read_exitinfo()
 {
     door.user_record_loaded = 0;
-    DosStream* stream = dos_fopen(door_join_path(door.info_file_dir, "EXITINFO.BBS"), "rb");
+    // Only a plain file: a directory or a pipe of that name is no record.
+    const char* path = door_join_path(door.info_file_dir, "EXITINFO.BBS");
+    if (!dos_file_exists(path)) return;
+    DosStream* stream = dos_fopen(path, "rb");
     if (!stream) return;
     int32_t size = door_file_size(stream);
 

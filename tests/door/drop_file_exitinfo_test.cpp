@@ -1,5 +1,7 @@
 // EXITINFO.BBS: the kind by file size, fields at their offsets, and the
 // write-back of each kind, byte for byte when nothing changed.
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/little_endian.h"
@@ -67,6 +69,11 @@ TEST_F(ExitinfoTest, KindBySize)
     door_read_exitinfo();
     EXPECT_EQ(door.user_record_loaded, 0);
     EXPECT_EQ(door.info_type, info_door_sys);
+    // A pipe would block the open for good.
+    fs::remove(path("EXITINFO.BBS"));
+    ASSERT_EQ(mkfifo(path("EXITINFO.BBS").c_str(), 0600), 0);
+    door_read_exitinfo();
+    EXPECT_EQ(door.user_record_loaded, 0);
 }
 
 // Written back unchanged: shorter files grow to their kind's record with

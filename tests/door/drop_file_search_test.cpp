@@ -192,6 +192,7 @@ TEST_F(SearchTest, BbsDirNamingTheFile)
 TEST_F(SearchTest, DirectoryOrUnreadableIsNotChosen)
 {
     fs::create_directories(path("DOOR.SYS"));
+    ASSERT_EQ(mkfifo(path("SFDOORS.DAT").c_str(), 0600), 0);  // opening it would block
     write("CHAIN.TXT", crlf(chain_txt()));
     stamp("CHAIN.TXT", 1, 8);
     use_bbs_dir();
@@ -205,6 +206,7 @@ TEST_F(SearchTest, DirectoryOrUnreadableIsNotChosen)
     EXPECT_FALSE(door_read_drop_file());
 
     if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+    fs::remove(path("SFDOORS.DAT"));
     write("SFDOORS.DAT", crlf(sfdoors_dat(true)));
     stamp("SFDOORS.DAT", 20, 8);
     chmod(path("SFDOORS.DAT").c_str(), 0);
