@@ -189,7 +189,7 @@ TEST_F(SearchTest, BbsDirNamingTheFile)
     EXPECT_STREQ(door.info_file_dir, ".\\");
 }
 
-TEST_F(SearchTest, DirectoryOrUnreadableIsNotChosen)
+TEST_F(SearchTest, DirectoryOrPipeIsNotChosen)
 {
     fs::create_directories(path("DOOR.SYS"));
     ASSERT_EQ(mkfifo(path("SFDOORS.DAT").c_str(), 0600), 0);  // opening it would block
@@ -204,9 +204,13 @@ TEST_F(SearchTest, DirectoryOrUnreadableIsNotChosen)
     use_bbs_dir("DOOR.SYS");
     fs::current_path(path("DOOR.SYS"));
     EXPECT_FALSE(door_read_drop_file());
+}
 
+TEST_F(SearchTest, UnreadableIsNotChosen)
+{
     if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
-    fs::remove(path("SFDOORS.DAT"));
+    write("CHAIN.TXT", crlf(chain_txt()));
+    stamp("CHAIN.TXT", 1, 8);
     write("SFDOORS.DAT", crlf(sfdoors_dat(true)));
     stamp("SFDOORS.DAT", 20, 8);
     chmod(path("SFDOORS.DAT").c_str(), 0);
