@@ -168,7 +168,7 @@ TEST_P(LeavingPageOffTest, MovesTheCallersLastLinesAboveTheStatusLine)
     door_set_statusline(0);
 
     for (int row = 1; row <= 23; ++row) {
-        char expected[8];
+        char expected[16];
         std::snprintf(expected, sizeof expected, "line %02d", row + c.shift);
         EXPECT_EQ(row_text(row).substr(0, 7), expected) << row;
     }
