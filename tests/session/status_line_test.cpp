@@ -168,8 +168,8 @@ TEST_P(LeavingPageOffTest, MovesTheCallersLastLinesAboveTheStatusLine)
     door_set_statusline(0);
 
     for (int row = 1; row <= 23; ++row) {
-        char expected[16];
-        std::snprintf(expected, sizeof expected, "line %02d", row + c.shift);
+        int number = row + c.shift;
+        std::string expected = std::string("line ") + char('0' + number / 10) + char('0' + number % 10);
         EXPECT_EQ(row_text(row).substr(0, 7), expected) << row;
     }
     EXPECT_EQ(row_text(24).substr(0, 10), "Joe Caller");
