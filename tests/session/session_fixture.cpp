@@ -1,9 +1,16 @@
 // The shared session fixture.
 #include "session_fixture.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "door/log.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/screen_dump.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "session/kernel.h"
@@ -144,23 +151,42 @@ std::vector<BufferedKey> SessionTest::buffered_keys() const
     return keys;
 }
 
+// The local screen as a sysop's screen dump shows it: the 4000 bytes that
+// SIGUSR1 would write, read back from the dump file.
+static std::string screen_as_dumped()
+{
+    static const std::string path = [] {
+        char name[] = "/tmp/vesk-session-dump-XXXXXX";
+        int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        return std::string(name);
+    }();
+    if (!screen_dump_write(path.c_str())) return std::string(video_page_bytes, '\0');
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.resize(video_page_bytes);
+    return bytes;
+}
+
 std::string SessionTest::row_text(int row)
 {
-    const uint8_t* cells = video_memory() + (row - 1) * video_columns * 2;
+    const std::string screen = screen_as_dumped();
     std::string text;
-    for (int column = 0; column < video_columns; ++column) text += static_cast<char>(cells[column * 2]);
+    for (int column = 0; column < video_columns; ++column)
+        text += screen[((row - 1) * video_columns + column) * 2];
     return text;
 }
 
 uint8_t SessionTest::attribute_at(int column, int row)
 {
-    return video_memory()[((row - 1) * video_columns + (column - 1)) * 2 + 1];
+    return static_cast<uint8_t>(screen_as_dumped()[((row - 1) * video_columns + (column - 1)) * 2 + 1]);
 }
 
 std::string SessionTest::attributes_of_row(int row)
 {
+    const std::string screen = screen_as_dumped();
     std::string attributes;
-    for (int column = 1; column <= video_columns; ++column)
-        attributes += static_cast<char>(attribute_at(column, row));
+    for (int column = 0; column < video_columns; ++column)
+        attributes += screen[((row - 1) * video_columns + column) * 2 + 1];
     return attributes;
 }
