@@ -13,11 +13,13 @@
 #include <CLI/CLI.hpp>
 
 #include "bbsdata/doors_tmp.h"
+#include "bbsdata/message_files.h"
 #include "bbsdata/node.h"
 #include "bbsdata/record_file.h"
 #include "bbsdata/sysdat1.h"
 #include "bbsdata/sysdat2.h"
 #include "bbsdata/users.h"
+#include "bbsdata/whoson.h"
 #include "platform/fixed_text.h"
 #include "platform/process.h"
 
@@ -191,6 +193,54 @@ int cmd_user_rename(const Args& a)
     return status_ok;
 }
 
+int cmd_queue_put(const Args& a)
+{
+    NEED_DIR(bbs_main_dir, a.dir);
+    bbs_detect_share();
+    bbs_whoson_open();
+    if (!bbs_whoson_extend(a.record))
+        return fail(status_unusable, "%s: cannot make record %d", bbs_whoson.path, a.record);
+    int stored = bbs_queue_put_text(a.record, a.text.c_str());
+    if (stored < 0) return fail(status_unusable, "%s: record %d unusable", bbs_whoson.path, a.record);
+    if (size_t(stored) < a.text.size())
+        return fail(status_unusable, "%s: queue of record %d full, %d of %zu bytes stored",
+                    bbs_whoson.path, a.record, stored, a.text.size());
+    return status_ok;
+}
+
+int cmd_queue_get(const Args& a)
+{
+    NEED_DIR(bbs_main_dir, a.dir);
+    bbs_detect_share();
+    std::string path = path_of(bbs_whoson);
+    if (!bbs_file_exists(path.c_str())) return fail(status_unusable, "%s not found", path.c_str());
+    bbs_whoson_open();
+    if (!bbs_whoson.read(a.record))
+        return fail(status_unusable, "%s: no record %d", bbs_whoson.path, a.record);
+    // At most one ring's worth, even while other nodes keep putting.
+    for (int i = 0; i < whoson_queue_size - 1; ++i) {
+        int byte = bbs_queue_get(a.record);
+        if (byte < 0) break;
+        std::putchar(byte);
+    }
+    return status_ok;
+}
+
+int cmd_hdr_find(const Args& a)
+{
+    NEED_DIR(bbs_main_dir, a.dir);
+    bbs_detect_share();
+    char name[32], path[bbs_path_size * 4];
+    std::snprintf(name, sizeof name, "MWORK\\M%04d.HDR", a.conference);
+    bbs_join_path(path, sizeof path, bbs_main_dir, name);
+    if (!bbs_file_exists(path)) return fail(status_unusable, "%s not found", path);
+    bbs_open_msg_hdr(uint16_t(a.conference));
+    int16_t found = bbs_hdr_find(int32_t(a.key));
+    if (found < 0) return fail(status_absent, "key %ld not found in %s", a.key, path);
+    std::printf("%d\n", found);
+    return status_ok;
+}
+
 // A command: its name, what it does, its arguments, and its function.
 struct Command {
     const char* name;
@@ -233,6 +283,26 @@ const Command commands[] = {
          c.add_option("NEW", a.other, "new name")->required();
      },
      cmd_user_rename},
+    {"queue-put", "add TEXT to the queue of who's-on record RECORD (making the record when missing)",
+     [](CLI::App& c, Args& a) {
+         main_dir_arg(c, a);
+         c.add_option("RECORD", a.record, "who's-on record")->required()->check(CLI::Range(1, 65535));
+         c.add_option("TEXT", a.text, "bytes to add")->required();
+     },
+     cmd_queue_put},
+    {"queue-get", "print the bytes waiting in the queue of who's-on record RECORD, emptying it",
+     [](CLI::App& c, Args& a) {
+         main_dir_arg(c, a);
+         c.add_option("RECORD", a.record, "who's-on record")->required()->check(CLI::Range(1, 65535));
+     },
+     cmd_queue_get},
+    {"hdr-find", "print the record number of the message header with KEY in a conference",
+     [](CLI::App& c, Args& a) {
+         main_dir_arg(c, a);
+         c.add_option("CONFERENCE", a.conference, "conference number")->required()->check(CLI::Range(0, 65535));
+         c.add_option("KEY", a.key, "header key")->required()->check(CLI::Range(long(INT32_MIN), long(INT32_MAX)));
+     },
+     cmd_hdr_find},
 };
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(Tool, HelpListsEveryCommand)
     ToolRun run = bbsdata(dirs, {"--help"});
     EXPECT_EQ(run.status, 0);
     for (const char* command : {"doors-tmp", "set-language", "main-dir", "node-setup", "user-find",
-                                "user-add", "user-rename"})
+                                "user-add", "user-rename", "queue-put", "queue-get", "hdr-find"})
         EXPECT_NE(run.out.find(command), std::string::npos) << command;
 }
 
@@ -179,4 +179,85 @@ TEST(Tool, UserCommands)
     EXPECT_EQ(bbsdata(dirs, {"user-rename", dirs.main(), "Ann", "B"}).status, 2);
     EXPECT_EQ(dirs.read_file("MAIN/MWORK/USERS.IDX").size(), 650u);
     EXPECT_EQ(bbsdata(dirs, {"user-add", dirs.path("NOWHERE"), "Ann", "1"}).status, 2);
+}
+
+TEST(Tool, QueueCommands)
+{
+    NodeDir dirs;
+    ToolRun put = bbsdata(dirs, {"queue-put", dirs.main(), "3", "hello"});
+    EXPECT_EQ(put.status, 0) << put.err;
+    EXPECT_EQ(dirs.read_file("MAIN/MWORK/WHOSON.DAT").size(), 3u * 4096);
+    EXPECT_EQ(bbsdata(dirs, {"queue-put", dirs.main(), "3", std::string("\xFF!", 2)}).status, 0);
+    EXPECT_EQ(bbsdata(dirs, {"queue-put", dirs.main(), "1", ""}).status, 0);
+    ToolRun got = bbsdata(dirs, {"queue-get", dirs.main(), "3"});
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, "hello\xFF!");
+    got = bbsdata(dirs, {"queue-get", dirs.main(), "3"});
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, "") << "the queue was emptied";
+
+    // A full queue stores what fits and says so.
+    ToolRun full = bbsdata(dirs, {"queue-put", dirs.main(), "2", std::string(1030, 'q')});
+    EXPECT_EQ(full.status, 2);
+    expect_one_line(full);
+    EXPECT_EQ(bbsdata(dirs, {"queue-get", dirs.main(), "2"}).out, std::string(1023, 'q'));
+
+    std::vector<std::vector<std::string>> bad = {
+        {"queue-get", dirs.main(), "4"},                      // past the end
+        {"queue-get", dirs.path("NOWHERE"), "1"},
+        {"queue-put", dirs.path("NOWHERE"), "1", "x"},
+        {"queue-put", dirs.main(), "0", "x"},
+        {"queue-put", dirs.main(), "two", "x"},
+        {"queue-get", dirs.main(), "-1"},
+        {"queue-put", dirs.main(), "1"},
+    };
+    for (const auto& args : bad) {
+        ToolRun run = bbsdata(dirs, args);
+        EXPECT_EQ(run.status, 2) << args[0] << " " << args[2];
+        expect_one_line(run);
+    }
+    EXPECT_FALSE(dirs.exists("NOWHERE"));
+    EXPECT_EQ(dirs.read_file("MAIN/MWORK/WHOSON.DAT").size(), 3u * 4096);
+
+    // A cut file: queue-get refuses the cut record; queue-put makes it whole.
+    dirs.write_file("MAIN/MWORK/WHOSON.DAT", std::string(100, '\0'));
+    EXPECT_EQ(bbsdata(dirs, {"queue-get", dirs.main(), "1"}).status, 2);
+    EXPECT_EQ(bbsdata(dirs, {"queue-put", dirs.main(), "1", "ok"}).status, 0);
+    EXPECT_EQ(bbsdata(dirs, {"queue-get", dirs.main(), "1"}).out, "ok");
+}
+
+TEST(Tool, HeaderFind)
+{
+    NodeDir dirs;
+    std::string file;
+    for (int32_t key : {10, 20, 20, 30}) {
+        std::string header(1024, '\0');
+        for (int i = 0; i < 4; ++i) header[size_t(303 + i)] = char(uint32_t(key) >> (8 * i));
+        file += header;
+    }
+    dirs.write_file("MAIN/MWORK/M0007.HDR", file);
+    ToolRun found = bbsdata(dirs, {"hdr-find", dirs.main(), "7", "30"});
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out, "4\n");
+    EXPECT_EQ(bbsdata(dirs, {"hdr-find", dirs.main(), "7", "20"}).out, "2\n");
+    ToolRun absent = bbsdata(dirs, {"hdr-find", dirs.main(), "7", "25"});
+    EXPECT_EQ(absent.status, 1);
+    expect_one_line(absent);
+
+    dirs.write_file("MAIN/MWORK/M0008.HDR", std::string(500, '\x1E'));  // shorter than a header
+    EXPECT_EQ(bbsdata(dirs, {"hdr-find", dirs.main(), "8", "30"}).status, 1);
+    std::vector<std::vector<std::string>> bad = {
+        {"hdr-find", dirs.main(), "9", "30"},  // no such file: not created
+        {"hdr-find", dirs.path("NOWHERE"), "7", "30"},
+        {"hdr-find", dirs.main(), "seven", "30"},
+        {"hdr-find", dirs.main(), "7", "x"},
+        {"hdr-find", dirs.main(), "65536", "30"},
+        {"hdr-find", dirs.main(), "7", "4294967296"},
+    };
+    for (const auto& args : bad) {
+        ToolRun run = bbsdata(dirs, args);
+        EXPECT_EQ(run.status, 2) << args[1] << " " << args[2] << " " << args[3];
+        expect_one_line(run);
+    }
+    EXPECT_FALSE(dirs.exists("MAIN/MWORK/M0009.HDR"));
 }
