@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "screen/screen.h"
 #include "serial/serial.h"
+#include "session/status_line.h"
 #include "term/input.h"
 
 namespace {
@@ -92,6 +93,9 @@ void door_exit(uint16_t errorlevel, uint8_t hang_up_flag)
 
     if (box.saved) screen_delete_window(box.left, 10, box.right, 14, box.saved);
     screen_window(1, 1, 80, 25);
+    // The output has the whole screen again, as with the status line off; a
+    // restarted session then draws its first page afresh.
+    status_page = 8;
     screen_set_attrib(0x07);
     if (door.clear_before_child)
         screen_clear();

@@ -10,7 +10,9 @@
 #include "door/exit.h"
 #include "door/init.h"
 #include "door/log.h"
+#include "platform/video.h"
 #include "serial/serial.h"
+#include "session/status_line.h"
 #include "session_fixture.h"
 
 namespace {
@@ -67,6 +69,28 @@ TEST_F(DoorExitTest, EndsTheProgramWithTheErrorlevel)
     EXPECT_EQ(status, 7);
     EXPECT_FALSE(door_rt.runtime_started);
     EXPECT_EQ(door.line_slots[0], nullptr);
+}
+
+// Row 24 of the local screen as text.
+std::string status_row()
+{
+    std::string row;
+    for (int column = 0; column < 80; ++column) row += char(video_memory()[2 * (23 * 80 + column)]);
+    return row;
+}
+
+TEST_F(DoorExitTest, RestartedSessionDrawsTheStatusLineAgain)
+{
+    door.local_mode = 1;
+    door_init();
+    ASSERT_EQ(status_page, 0);
+    door.exit_no_terminate = 1;
+    door_exit(0, 0);  // the screen is cleared, the window is the whole screen
+    EXPECT_EQ(status_page, 8);
+
+    door_ensure_started();
+    EXPECT_EQ(status_page, 0);
+    EXPECT_EQ(status_row().rfind("Sysop of Unknown Location at 0 BPS", 0), 0u) << status_row();
 }
 
 int before_config_calls = 0;
