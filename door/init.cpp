@@ -41,6 +41,9 @@ bool session_set_up = false;
 [[noreturn]] void fatal(const char* text)
 {
     host_print(text);
+    // No session was set up: the end-of-program handler, registered by an
+    // earlier session, must not write a drop file back or close the line.
+    door_rt.runtime_started = 0;
     host_exit(door.errorlevel_critical);
 }
 

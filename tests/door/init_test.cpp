@@ -7,6 +7,7 @@
 
 #include "door/config.h"
 #include "door/control.h"
+#include "door/exit.h"
 #include "door/init.h"
 #include "door/log.h"
 #include "session/status_line.h"
@@ -148,6 +149,27 @@ TEST_F(DoorInitTest, UnreadableDropFileEndsWithTheCriticalErrorlevel)
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 9);
     EXPECT_EQ(out, "Critical Error [RavoDodoz]: Unable to read door information (drop) file.\n");
+}
+
+int exits_closed = 0;
+
+TEST_F(DoorInitTest, FatalErrorOfARestartedSessionWritesNothingBack)
+{
+    door.local_mode = 1;
+    door_init();  // registers the end-of-program handler
+    door.exit_no_terminate = 1;
+    door_exit(0, 0);
+
+    door.local_mode = 0;  // the next session finds no drop file
+    exits_closed = 0;
+    door_log_close = [](uint16_t) { ++exits_closed; };
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(door_init(), ProgramEnded);
+    testing::internal::GetCapturedStdout();
+    door_exit_hook();  // as the program's end runs it
+    door_log_close = nullptr;
+    EXPECT_EQ(exits_closed, 0);
+    EXPECT_FALSE(door_rt.runtime_started);
 }
 
 TEST_F(DoorInitTest, NoInfoFileHookCanSupplyTheSession)
