@@ -70,7 +70,7 @@ void write_door_sys(LineWriter& out)
         dos_fputs("RIP\n", out.stream);
     else
         out.flag(door.user_ansi, "GR\n", "NG\n");
-    out.u16(door.user_screen_length);
+    out.i16(door.user_screen_length);
     for (int s : {8, 9, 10}) out.slot(s);
     out.text(door.user_expiry_date);
     out.u16(door.user_record_number);
@@ -115,7 +115,7 @@ void write_door_sys_short(LineWriter& out)
 
 void write_chain(LineWriter& out)
 {
-    out.u16(door.user_record_number);
+    out.i16(door.user_record_number);
     out.text(door.user_alias);
     out.text(door.user_name);
     out.text(door.user_callsign);
@@ -127,12 +127,12 @@ void write_chain(LineWriter& out)
         dos_fputs("\n", out.stream);
     out.slot(1);
     out.text(door.user_last_date);
-    out.u16(door.user_screen_width);
-    out.u16(door.user_screen_length);
-    out.u16(door.user_security);
-    out.u16(door.chain_line12);
-    out.u16(door.chain_line13);
-    out.u16(door.user_ansi);
+    out.i16(door.user_screen_width);
+    out.i16(door.user_screen_length);
+    out.i16(door.user_security);
+    out.i16(door.chain_line12);
+    out.i16(door.chain_line13);
+    out.i16(door.user_ansi);
     out.flag(door.baud_rate != 0, "1\n", "0\n");
     dos_fprintf(out.stream, "    %ld.00\n", seconds_left());
     for (int s : {3, 4, 5}) out.slot(s);

@@ -8,6 +8,12 @@ namespace {
 
 class WriteBackTest : public DropFileTest {
 protected:
+    // The lines with some of them replaced: index, text.
+    static Lines with(Lines lines, std::initializer_list<std::pair<size_t, const char*>> changes)
+    {
+        for (const auto& [index, text] : changes) lines[index] = text;
+        return lines;
+    }
     // Reads the file as the session's drop file and writes it back.
     std::string round_trip(const std::string& name, const std::string& bytes)
     {
@@ -34,6 +40,9 @@ TEST_F(WriteBackTest, TextFormatsComeBackIdentical)
         {"SFDOORS.DAT", sfdoors_dat(true)},
         {"SFDOORS.DAT", sfdoors_dat(false)},
         {"DOOR.SYS", {"John Doe", "2", "2400", "30", "G"}},  // the short form keeps the name form
+        // Signed 16-bit lines come back with their sign.
+        {"CHAIN.TXT", with(chain_txt(), {{0, "-1"}, {9, "-1"}, {10, "-2"}, {11, "-3"}, {12, "-4"}})},
+        {"DOOR.SYS", with(door_sys_31(), {{20, "-1"}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.lines.size()) + " lines");
