@@ -22,15 +22,16 @@ char upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - '
 
 // Colour words are compared without regard to case, so words of another
 // language may be stored in either case. An empty slot (before start-up
-// fills the table) stands for its built-in word.
+// fills the table) stands for its built-in word. A stored word is read no
+// further than its field, even when it lacks its terminator.
 bool word_matches(const char* word, int index)
 {
     const char* name = door.colour_names[index];
     if (name[0] == '\0') name = door_builtin_colour_names[index];
     size_t i = 0;
-    for (; word[i] && name[i]; ++i)
+    for (; i < door_keyword_size && word[i] && name[i]; ++i)
         if (upper(word[i]) != upper(name[i])) return false;
-    return word[i] == name[i];
+    return i == door_keyword_size ? word[i] == '\0' : word[i] == name[i];
 }
 
 bool ends_description(char ch) { return ch == '\0' || (terminator != 0 && ch == terminator); }

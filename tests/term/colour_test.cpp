@@ -50,9 +50,17 @@ TEST_F(ColourTest, LongWordsAreCutAndDoNotOverflow)
 {
     const std::string word(39, 'B');
     EXPECT_EQ(door_parse_colour((word + " blue").c_str()), 0x01);
-    // A word cut to its first 39 characters can match a 39-character colour word.
-    std::strcpy(door.colour_names[1], word.c_str());
-    EXPECT_EQ(door_parse_colour((word + "EXTRA").c_str()), 0x01);
+    EXPECT_EQ(door_parse_colour((std::string(300, 'B') + " blue").c_str()), 0x01);
+    // The longest colour word the table holds (32 characters) matches.
+    const std::string longest(door_keyword_size - 1, 'B');
+    std::strcpy(door.colour_names[1], longest.c_str());
+    EXPECT_EQ(door_parse_colour(longest.c_str()), 0x01);
+    EXPECT_EQ(door_parse_colour((longest + "B").c_str()), 0x07);
+    // A stored word that fills its field without a terminator is not read
+    // on into the next word of the table.
+    std::memset(door.colour_names[1], 'C', door_keyword_size);
+    EXPECT_EQ(door_parse_colour((std::string(door_keyword_size, 'C') + "GREEN").c_str()), 0x07);
+    EXPECT_EQ(door_parse_colour(std::string(door_keyword_size, 'C').c_str()), 0x01);
 }
 
 TEST_F(ColourTest, WordsOfAnotherLanguage)
