@@ -336,6 +336,7 @@ bool read_door_sys_full(LineReader& in)
     door.node_number = uint16_t(drop_number(door.work_line));
     if (!in.work()) return false;
     upper_case(door.work_line);
+    door_rt.doorsys_speed_kind = 0;  // a restarted session may have read N or Y before
     if (strchr(door.work_line, 'N')) {
         door_rt.doorsys_speed_kind = 1;
         door.baud_rate = drop_number(slot_text(0));

@@ -103,6 +103,16 @@ TEST_F(ReadTest, DoorSysSpeedAndPort)
         EXPECT_EQ(door.baud_rate, c.baud);
         EXPECT_EQ(door_rt.doorsys_speed_kind, c.kind);
     }
+
+    // A restarted session reads a speed again: the kind of the last read goes.
+    Lines lines = door_sys_31();
+    lines[4] = "N";
+    ASSERT_TRUE(read_file("DOOR.SYS", crlf(lines)));
+    lines[4] = "38400";
+    write("DOOR.SYS", crlf(lines));
+    ASSERT_TRUE(door_read_drop_file());
+    EXPECT_EQ(door_rt.doorsys_speed_kind, 0);
+    EXPECT_EQ(door.baud_rate, 38400u);
 }
 
 TEST_F(ReadTest, DoorSysLine20Terminal)
