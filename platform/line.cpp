@@ -195,8 +195,10 @@ bool line_carrier()
         int bits = 0;
         if (ioctl(line.in, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
     }
-    pollfd p{line.in, 0, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+    // A TCP peer that closes shows only as the end of its stream (RDHUP),
+    // not as a hang-up.
+    pollfd p{line.in, POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL | POLLRDHUP))) {
         // A peer that hung up may still have left bytes to read.
         take_waiting_input();
         if (line.received.empty()) line.hung_up = true;
