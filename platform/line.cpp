@@ -256,7 +256,20 @@ bool line_output_pending()
 void line_purge_input()
 {
     line.received.clear();
-    if (line.transport != Transport::none && isatty(line.in)) tcflush(line.in, TCIFLUSH);
+    if (line.transport == Transport::none) return;
+    if (isatty(line.in)) {
+        tcflush(line.in, TCIFLUSH);
+        return;
+    }
+    // A socket or pipe has no input queue to flush: what has arrived is read
+    // and dropped (telnet negotiation in it is still answered). A bounded
+    // number of reads, so a peer that never stops sending cannot hold us here.
+    for (int reads = 0; reads < 64 && !line.hung_up; ++reads) {
+        pollfd p{line.in, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+        take_waiting_input();
+        line.received.clear();
+    }
 }
 
 void line_purge_output()

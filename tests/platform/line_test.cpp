@@ -197,6 +197,18 @@ TEST_F(LineTest, TelnetNegotiatesFiltersAndEscapes)
     EXPECT_EQ(peer_receives(2), "\xFF\xFF");
 }
 
+TEST_F(LineTest, PurgingInputDropsWhatHasArrived)
+{
+    make_socket_pair();
+    open_line("fd:" + std::to_string(ours_));
+    peer_sends("typed ahead");
+    ASSERT_TRUE(readable(ours_));
+    line_purge_input();
+    EXPECT_FALSE(line_input_waiting());
+    peer_sends("new");
+    EXPECT_EQ(line_takes(), "new");
+}
+
 TEST_F(LineTest, ATerminalIsRawForTheSessionAndPutBackAfter)
 {
     struct Case {
