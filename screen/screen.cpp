@@ -341,6 +341,8 @@ uint8_t* screen_create_window(int left, int top, int right, int bottom, uint8_t 
     draw_at(x0, y1, 0xD3, frame_attribute);
     for (int c = x0 + 1; c < x1; ++c) draw_at(c, y1, 0xC4, frame_attribute);
     draw_at(x1, y1, 0xBD, frame_attribute);
+    // Text that the caller then writes into the box shows in the frame's colour.
+    st.attribute = frame_attribute;
     return buffer;
 }
 

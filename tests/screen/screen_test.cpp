@@ -255,6 +255,10 @@ TEST_F(ScreenTest, BoxIsFramedAndItsAreaGivenBack)
     EXPECT_EQ(cell(31, 19)[1], 0x1F);
     EXPECT_EQ(row_text(1), std::string(80, 'A'));  // no scroll at the window's corner
     EXPECT_EQ(info().cursor_row, cursor_row > 23 ? 23 : cursor_row);
+    // Text written into the box takes the frame's colour.
+    screen_gotoxy(33, 21);
+    screen_puts("in");
+    EXPECT_EQ(cell(33, 21)[1], 0x1F);
     screen_delete_window(31, 19, 50, 23, saved);
     EXPECT_EQ(row_text(19), std::string(80, 'S'));
     EXPECT_EQ(row_text(23), std::string(80, 'W'));
