@@ -36,6 +36,12 @@ public:
             if (fds && fds[i] >= 0) polled[used++] = pollfd{fds[i], POLLIN, 0};
         poll(polled, used, timeout_ms < 0 ? 0 : timeout_ms);
     }
+
+    void wait_writable(int fd, int timeout_ms) override
+    {
+        pollfd polled{fd, POLLOUT, 0};
+        poll(&polled, fd >= 0 ? 1 : 0, timeout_ms < 0 ? 0 : timeout_ms);
+    }
 };
 
 RealClock real_clock;

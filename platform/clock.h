@@ -15,6 +15,8 @@ public:
     // Waits until one of the descriptors is readable or the timeout passes
     // (a negative timeout waits not at all; negative descriptors are skipped).
     virtual void wait_readable(const int* fds, int count, int timeout_ms) = 0;
+    // Waits until the descriptor can take bytes or the timeout passes.
+    virtual void wait_writable(int fd, int timeout_ms) = 0;
 };
 
 // A clock that only moves when told to; delays and waits advance it.
@@ -25,6 +27,10 @@ public:
     int64_t local_ms() override { return now_ms_; }
     void delay_ms(uint32_t ms) override { now_ms_ += ms; }
     void wait_readable(const int*, int, int timeout_ms) override
+    {
+        if (timeout_ms > 0) now_ms_ += timeout_ms;
+    }
+    void wait_writable(int, int timeout_ms) override
     {
         if (timeout_ms > 0) now_ms_ += timeout_ms;
     }

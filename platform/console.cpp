@@ -8,6 +8,7 @@
 #include "platform/console.h"
 
 #include "platform/cp437.h"
+#include "platform/fatal_signal.h"
 #include "platform/idle.h"
 #include "platform/video.h"
 
@@ -81,31 +82,17 @@ void write_fd(int fd, const char* data, size_t length)
     }
 }
 
-void on_fatal_signal(int sig)
+// Puts the console's terminal back when the door is killed.
+void restore_on_fatal_signal()
 {
     int fd = restore_fd;
     if (fd >= 0) {
         tcsetattr(fd, TCSANOW, &restore_mode);
         write_fd(fd, ansi_reset, sizeof ansi_reset - 1);
     }
-    signal(sig, SIG_DFL);
-    raise(sig);
 }
 
-void install_fatal_handlers()
-{
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    for (int sig : {SIGTERM, SIGHUP}) {
-        struct sigaction old {};
-        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
-        struct sigaction action {};
-        action.sa_handler = on_fatal_signal;
-        sigemptyset(&action.sa_mask);
-        sigaction(sig, &action, nullptr);
-    }
-}
+void install_fatal_handlers() { fatal_signal_add_restorer(restore_on_fatal_signal); }
 
 void set_raw_mode(int fd)
 {

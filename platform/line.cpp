@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/fatal_signal.h"
 #include "platform/process.h"
 #include "platform/telnet.h"
 
@@ -48,6 +49,12 @@ void restore_mode()
     }
 }
 
+// The same, from a signal handler: only async-signal-safe calls.
+void restore_on_fatal_signal()
+{
+    if (line.raw_mode_set) tcsetattr(line.in, TCSANOW, &line.saved_mode);
+}
+
 void set_raw(int fd)
 {
     if (!isatty(fd) || tcgetattr(fd, &line.saved_mode) != 0) return;
@@ -60,6 +67,7 @@ void set_raw(int fd)
         if (!restore_registered) {
             restore_registered = true;
             host_atexit(restore_mode);
+            fatal_signal_add_restorer(restore_on_fatal_signal);
         }
     }
 }
@@ -80,21 +88,37 @@ bool has_modem_lines(int fd)
     return isatty(fd) && ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
+// A caller who takes no byte for this long counts as gone: the door must not
+// wait for ever on a line that never drains.
+constexpr int64_t write_stall_limit_seconds = 300;
+// Written a piece at a time after the descriptor says it has room, so that a
+// blocking descriptor never blocks for long.
+constexpr size_t write_piece = 256;
+
 void write_all(const char* bytes, size_t length)
 {
+    int64_t last_progress = clock_seconds();
     while (length > 0 && !line.hung_up) {
-        ssize_t n = ::write(line.out, bytes, length);
+        pollfd p{line.out, POLLOUT, 0};
+        int ready = ::poll(&p, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            line.hung_up = true;
+            break;
+        }
+        if (ready <= 0) {
+            if (clock_seconds() - last_progress >= write_stall_limit_seconds) line.hung_up = true;
+            clock_instance().wait_writable(line.out, 55);
+            continue;
+        }
+        ssize_t n = ::write(line.out, bytes, std::min(length, write_piece));
         if (n > 0) {
             bytes += n;
             length -= size_t(n);
+            last_progress = clock_seconds();
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{line.out, POLLOUT, 0};
-            if (::poll(&p, 1, 55) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) line.hung_up = true;
-            continue;
-        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         line.hung_up = true;  // EPIPE, EIO: the peer is gone
     }
 }

@@ -25,8 +25,9 @@ void line_set_dtr(bool raise);
 size_t line_read(uint8_t* buffer, size_t size);
 // Whether received bytes wait (without taking them).
 bool line_input_waiting();
-// Hands bytes to the line; waits (through the clock) while the line is full,
-// and gives up when the carrier is lost.
+// Hands bytes to the line; waits while the line is full, and gives up when
+// the carrier is lost or the caller has taken nothing for five minutes
+// (the line then counts as hung up).
 void line_write(const uint8_t* bytes, size_t length);
 // Whether bytes handed over have not been sent yet.
 bool line_output_pending();

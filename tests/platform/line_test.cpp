@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -16,6 +17,7 @@
 #include <pty.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -289,6 +291,50 @@ TEST_F(LineTest, BadSettingsOpenNothing)
     }
     close(plain);
     unlink(file);
+}
+
+}  // namespace
+
+namespace {
+
+// A caller who takes no byte for five minutes counts as gone, so the door
+// does not wait for ever on a line that never drains.
+TEST_F(LineTest, ACallerWhoNeverReadsIsGivenUpAfterFiveMinutes)
+{
+    make_socket_pair();
+    int small = 4096;
+    setsockopt(ours_, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    open_line("fd:" + std::to_string(ours_));
+    const std::string bytes(1 << 20, 'x');
+    int64_t start = clock_seconds();
+    line_write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_GE(clock_seconds() - start, 300);
+    EXPECT_LT(clock_seconds() - start, 302);
+    EXPECT_FALSE(line_carrier());
+}
+
+// Killed while the terminal is raw, the door puts the terminal back.
+TEST_F(LineTest, ATerminalIsPutBackWhenTheDoorIsKilled)
+{
+    std::string device = make_pty();
+    termios before{};
+    ASSERT_EQ(tcgetattr(ours_, &before), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("DOOR_LINE", device.c_str(), 1);
+        if (!line_open()) _exit(1);
+        raise(SIGTERM);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    termios after{};
+    ASSERT_EQ(tcgetattr(ours_, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+// The one handler of SIGTERM and SIGHUP that puts the door's terminals back.
+#include "platform/fatal_signal.h"
+
+#include <signal.h>
+
+#include <initializer_list>
+
+namespace {
+
+constexpr int max_restorers = 4;
+void (*restorers[max_restorers])();
+volatile sig_atomic_t restorer_count = 0;
+
+void on_fatal_signal(int sig)
+{
+    for (int i = 0; i < restorer_count; ++i) restorers[i]();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void install_handlers()
+{
+    for (int sig : {SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = on_fatal_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+}  // namespace
+
+void fatal_signal_add_restorer(void (*restore)())
+{
+    for (int i = 0; i < restorer_count; ++i)
+        if (restorers[i] == restore) return;
+    if (restorer_count == max_restorers) return;
+    restorers[restorer_count] = restore;
+    restorer_count = restorer_count + 1;
+    install_handlers();
+}
