@@ -36,7 +36,11 @@ DosStream* bbs_open_msg_file(uint16_t conference, const char* extension)
     DosError why = DosError::none;
     DosStream* stream = bbs_open_shared(path, "r+b", dos_deny_none, &why);
     // Only a missing file is created: an existing one is never emptied.
-    if (!stream && why == DosError::not_found) stream = bbs_open_shared(path, "w+b", dos_deny_none);
+    if (!stream && why == DosError::not_found) {
+        // Created only while still missing: another node's new file stays.
+        stream = bbs_open_shared(path, "w+bx", dos_deny_none);
+        if (!stream) stream = bbs_open_shared(path, "r+b", dos_deny_none);
+    }
     if (!stream) bbs_error_hook("Unable to open: %s", path);
     return stream;
 }

@@ -162,9 +162,12 @@ void RecordFile::open(const char* full_path)
     }
     DosError why = DosError::none;
     stream = bbs_open_shared(path, "r+b", dos_deny_none, &why);
-    // Only a missing file is created: an existing one is never emptied.
-    if (!stream && why == DosError::not_found)
-        stream = bbs_open_shared(path, "w+b", dos_deny_none);
+    // Only a missing file is created: an existing one is never emptied, not
+    // even one that another node created since the first try.
+    if (!stream && why == DosError::not_found) {
+        stream = bbs_open_shared(path, "w+bx", dos_deny_none);
+        if (!stream) stream = bbs_open_shared(path, "r+b", dos_deny_none);
+    }
     if (!stream) {
         bbs_error_hook("Unable to open: %s", path);
         return;

@@ -253,6 +253,9 @@ DosStream* dos_fopen(const char* dos_path, const char* mode, int share, DosError
         readable = plus;
         truncate = true;
         flags |= O_CREAT;
+        // "x": create only a file that does not exist yet, never emptying one
+        // that another node created a moment ago.
+        if (std::strchr(mode, 'x')) flags |= O_EXCL;
         break;
     case 'a':
         writable = true;

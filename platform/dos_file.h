@@ -27,7 +27,8 @@ struct DosStream;
 // text otherwise) with a sharing mode. On failure returns null and says why.
 // A deny-write open is refused (access_denied) while another open has the
 // file for writing, and an open for writing while another holds it
-// deny-write; "w" empties the file only once the open is granted.
+// deny-write; "w" empties the file only once the open is granted. "x" with
+// "w" creates only a file that does not exist yet (other when it does).
 DosStream* dos_fopen(const char* dos_path, const char* mode, int share = dos_deny_none,
                      DosError* error = nullptr);
 int dos_fclose(DosStream* stream);

@@ -127,12 +127,17 @@ TEST_F(DosFile, OpenFailuresSayWhy)
         {"DIR", "rb", DosError::other},
         {"DIR", "r+b", DosError::other},
         {"PLAIN", "q", DosError::other},
+        {"PLAIN", "w+bx", DosError::other},  // exclusive create of an existing file
     };
     for (const Case& c : cases) {
         DosError error = DosError::none;
         EXPECT_EQ(dos_fopen(c.path, c.mode, dos_deny_none, &error), nullptr) << c.path;
         EXPECT_EQ(error, c.error) << c.path << " " << c.mode;
     }
+    EXPECT_EQ(read("PLAIN"), "x");  // the refused exclusive create emptied nothing
+    DosStream* fresh = dos_fopen("FRESH.DAT", "w+bx");
+    ASSERT_NE(fresh, nullptr);
+    dos_fclose(fresh);
     if (geteuid() != 0) {  // root is not refused
         chmod(host("PLAIN").c_str(), 0);
         DosError error = DosError::none;
