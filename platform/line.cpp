@@ -18,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "platform/fatal_signal.h"
+#include "platform/idle.h"
 #include "platform/process.h"
 #include "platform/telnet.h"
 
@@ -88,6 +89,14 @@ bool has_modem_lines(int fd)
     return isatty(fd) && ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
+// The peer is gone: its descriptor no longer wakes the idle wait, which
+// would otherwise return at once for ever on the hang-up.
+void hang_up()
+{
+    if (!line.hung_up && line.in >= 0) idle_remove_source(line.in);
+    line.hung_up = true;
+}
+
 // A caller who takes no byte for this long counts as gone: the door must not
 // wait for ever on a line that never drains.
 constexpr int64_t write_stall_limit_seconds = 300;
@@ -103,11 +112,11 @@ void write_all(const char* bytes, size_t length)
         int ready = ::poll(&p, 1, 0);
         if (ready < 0 && errno == EINTR) continue;
         if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-            line.hung_up = true;
+            hang_up();
             break;
         }
         if (ready <= 0) {
-            if (clock_seconds() - last_progress >= write_stall_limit_seconds) line.hung_up = true;
+            if (clock_seconds() - last_progress >= write_stall_limit_seconds) hang_up();
             clock_instance().wait_writable(line.out, 55);
             continue;
         }
@@ -119,7 +128,7 @@ void write_all(const char* bytes, size_t length)
             continue;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        line.hung_up = true;  // EPIPE, EIO: the peer is gone
+        hang_up();  // EPIPE, EIO: the peer is gone
     }
 }
 
@@ -130,13 +139,13 @@ void take_waiting_input()
     pollfd p{line.in, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return;
     if (!(p.revents & POLLIN)) {
-        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) line.hung_up = true;
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) hang_up();
         return;
     }
     uint8_t buffer[512];
     ssize_t n = ::read(line.in, buffer, sizeof buffer);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-        line.hung_up = true;
+        hang_up();
         return;
     }
     if (n < 0) return;
@@ -197,12 +206,14 @@ bool line_open()
             tcsetattr(fd, TCSANOW, &mode);
         }
     }
+    idle_add_source(line.in);
     return true;
 }
 
 void line_close()
 {
     if (line.transport == Transport::none) return;
+    if (!line.hung_up) idle_remove_source(line.in);
     restore_mode();
     if (line.owns_descriptor) ::close(line.in);
     line = Line{};
@@ -225,7 +236,7 @@ bool line_carrier()
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL | POLLRDHUP))) {
         // A peer that hung up may still have left bytes to read.
         take_waiting_input();
-        if (line.received.empty()) line.hung_up = true;
+        if (line.received.empty()) hang_up();
     }
     return !line.hung_up;
 }
@@ -241,7 +252,7 @@ void line_set_dtr(bool raise)
     if (raise) return;
     // Elsewhere dropping DTR ends the connection.
     ::shutdown(line.out, SHUT_RDWR);
-    line.hung_up = true;
+    hang_up();
 }
 
 bool line_input_waiting()

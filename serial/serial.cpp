@@ -3,7 +3,6 @@
 // line of the host. A local session (speed 0) never opens the line.
 #include "serial/serial.h"
 
-#include "platform/idle.h"
 #include "platform/line.h"
 
 namespace {
@@ -13,17 +12,9 @@ class HostLine : public SerialDevice {
 public:
     void open() override
     {
-        if (!line_open()) return;
-        line_set_speed(baud_rate_);
-        fd_ = line_input_fd();
-        if (fd_ >= 0) idle_add_source(fd_);
+        if (line_open()) line_set_speed(baud_rate_);
     }
-    void close() override
-    {
-        if (fd_ >= 0) idle_remove_source(fd_);
-        fd_ = -1;
-        line_close();
-    }
+    void close() override { line_close(); }
     bool carrier() override { return line_carrier(); }
     void set_dtr(bool raise) override { line_set_dtr(raise); }
     bool outbound_pending() override { return line_output_pending(); }
@@ -38,9 +29,6 @@ public:
     void send(const uint8_t* bytes, uint16_t length) override { line_write(bytes, length); }
 
     uint32_t baud_rate_ = 0;
-
-private:
-    int fd_ = -1;
 };
 
 HostLine host_line;

@@ -4,10 +4,12 @@
 #include "platform/line.h"
 
 #include "platform/clock.h"
+#include "platform/idle.h"
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -335,6 +338,40 @@ TEST_F(LineTest, ATerminalIsPutBackWhenTheDoorIsKilled)
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+}  // namespace
+
+namespace {
+
+// Records the descriptors an idle wait watches.
+class WatchingClock : public FakeClock {
+public:
+    std::vector<int> watched;
+    void wait_readable(const int* fds, int count, int timeout_ms) override
+    {
+        watched.assign(fds, fds + count);
+        FakeClock::wait_readable(fds, count, timeout_ms);
+    }
+};
+
+// The line wakes the idle wait while the caller is there; after a hang-up
+// its descriptor would wake it at once for ever, so it is no longer watched.
+TEST_F(LineTest, AHungUpLineNoLongerWakesTheIdleWait)
+{
+    WatchingClock watching;
+    clock_install(&watching);
+    make_socket_pair();
+    open_line("fd:" + std::to_string(ours_));
+    idle_wait();
+    EXPECT_NE(std::find(watching.watched.begin(), watching.watched.end(), ours_), watching.watched.end());
+    close(peer_);
+    peer_ = -1;
+    EXPECT_FALSE(line_carrier());
+    idle_wait();
+    EXPECT_EQ(std::find(watching.watched.begin(), watching.watched.end(), ours_), watching.watched.end());
+    line_close();
+    clock_install(&fake_);
 }
 
 }  // namespace
