@@ -7,43 +7,32 @@
 #include "bbsdata/sysdat1.h"
 #include "platform/little_endian.h"
 
-void node_decode(const uint8_t* bytes, NodeRecord& r)
+namespace {
+
+// Every field of the record, once, for both directions.
+template <typename Codec, typename Record>
+void node_fields(Codec c, Record& r)
 {
     using namespace node_field;
-    codec_get(bytes, modem_init, r.modem_init);
-    codec_get(bytes, text81, r.text81);
-    codec_get(bytes, modem_reset, r.modem_reset);
-    codec_get(bytes, modem_answer, r.modem_answer);
-    codec_get(bytes, modem_hangup, r.modem_hangup);
-    codec_get(bytes, modem_offhook, r.modem_offhook);
-    codec_get(bytes, date, r.date);
-    r.node_number = le_get_u16(bytes + node_number.offset);
-    for (int i = 0; i < node_word_count; ++i)
-        r.words[i] = le_get_u16(bytes + codec_nth(words, i).offset);
-    codec_get(bytes, bytes173, r.bytes173);
-    r.long175 = le_get_u32(bytes + long175.offset);
-    codec_get(bytes, flags, r.flags);
-    codec_get(bytes, reserved, r.reserved);
+    codec_move(c, modem_init, r.modem_init);
+    codec_move(c, text81, r.text81);
+    codec_move(c, modem_reset, r.modem_reset);
+    codec_move(c, modem_answer, r.modem_answer);
+    codec_move(c, modem_hangup, r.modem_hangup);
+    codec_move(c, modem_offhook, r.modem_offhook);
+    codec_move(c, date, r.date);
+    codec_move(c, node_number, r.node_number);
+    for (int i = 0; i < node_word_count; ++i) codec_move(c, codec_nth(words, i), r.words[i]);
+    codec_move(c, bytes173, r.bytes173);
+    codec_move(c, long175, r.long175);
+    codec_move(c, flags, r.flags);
+    codec_move(c, reserved, r.reserved);
 }
 
-void node_encode(const NodeRecord& r, uint8_t* bytes)
-{
-    using namespace node_field;
-    codec_put(bytes, modem_init, r.modem_init);
-    codec_put(bytes, text81, r.text81);
-    codec_put(bytes, modem_reset, r.modem_reset);
-    codec_put(bytes, modem_answer, r.modem_answer);
-    codec_put(bytes, modem_hangup, r.modem_hangup);
-    codec_put(bytes, modem_offhook, r.modem_offhook);
-    codec_put(bytes, date, r.date);
-    le_put_u16(bytes + node_number.offset, r.node_number);
-    for (int i = 0; i < node_word_count; ++i)
-        le_put_u16(bytes + codec_nth(words, i).offset, r.words[i]);
-    codec_put(bytes, bytes173, r.bytes173);
-    le_put_u32(bytes + long175.offset, r.long175);
-    codec_put(bytes, flags, r.flags);
-    codec_put(bytes, reserved, r.reserved);
-}
+}  // namespace
+
+void node_decode(const uint8_t* bytes, NodeRecord& r) { node_fields(CodecDecode{bytes}, r); }
+void node_encode(const NodeRecord& r, uint8_t* bytes) { node_fields(CodecEncode{bytes}, r); }
 
 void bbs_node_open() { bbs_node.open_by_name(); }
 

@@ -7,6 +7,7 @@
 
 #include "bbsdata/record_file.h"
 #include "platform/fixed_text.h"
+#include "platform/little_endian.h"
 
 // The field's bytes into an array of exactly the field's width, and back.
 template <typename T, size_t N>
@@ -32,4 +33,49 @@ inline void codec_text(char (&field)[N], const char* text)
 {
     std::memset(field, 0, N);
     text_copy(field, text);
+}
+
+// One list of fields serves both directions: a record's field list names
+// each field once, and codec_move takes it out of the bytes (CodecDecode,
+// into a record) or puts it into them (CodecEncode, from a const record).
+struct CodecDecode {
+    const uint8_t* bytes;
+};
+struct CodecEncode {
+    uint8_t* bytes;
+};
+
+template <typename T, size_t N>
+inline void codec_move(CodecDecode c, RecordField field, T (&value)[N])
+{
+    codec_get(c.bytes, field, value);
+}
+template <typename T, size_t N>
+inline void codec_move(CodecEncode c, RecordField field, const T (&value)[N])
+{
+    codec_put(c.bytes, field, value);
+}
+inline void codec_move(CodecDecode c, RecordField field, uint16_t& value)
+{
+    value = le_get_u16(c.bytes + field.offset);
+}
+inline void codec_move(CodecEncode c, RecordField field, const uint16_t& value)
+{
+    le_put_u16(c.bytes + field.offset, value);
+}
+inline void codec_move(CodecDecode c, RecordField field, int16_t& value)
+{
+    value = le_get_i16(c.bytes + field.offset);
+}
+inline void codec_move(CodecEncode c, RecordField field, const int16_t& value)
+{
+    le_put_u16(c.bytes + field.offset, uint16_t(value));
+}
+inline void codec_move(CodecDecode c, RecordField field, uint32_t& value)
+{
+    value = le_get_u32(c.bytes + field.offset);
+}
+inline void codec_move(CodecEncode c, RecordField field, const uint32_t& value)
+{
+    le_put_u32(c.bytes + field.offset, value);
 }

@@ -6,47 +6,34 @@
 #include "bbsdata/record_codec.h"
 #include "platform/little_endian.h"
 
-void sysdat1_decode(const uint8_t* bytes, Sysdat1Record& r)
+namespace {
+
+// Every field of the record, once, for both directions.
+template <typename Codec, typename Record>
+void sysdat1_fields(Codec c, Record& r)
 {
     using namespace sysdat1_field;
-    codec_get(bytes, text0, r.text0);
-    codec_get(bytes, bbs_name, r.bbs_name);
-    codec_get(bytes, sysop_name, r.sysop_name);
-    codec_get(bytes, text183, r.text183);
-    codec_get(bytes, text187, r.text187);
-    codec_get(bytes, scan_command, r.scan_command);
+    codec_move(c, text0, r.text0);
+    codec_move(c, bbs_name, r.bbs_name);
+    codec_move(c, sysop_name, r.sysop_name);
+    codec_move(c, text183, r.text183);
+    codec_move(c, text187, r.text187);
+    codec_move(c, scan_command, r.scan_command);
     for (int pair = 0; pair < sysdat1_archiver_pairs; ++pair)
         for (int side = 0; side < 2; ++side)
-            codec_get(bytes, codec_nth(archivers, pair * 2 + side), r.archivers[pair][side]);
-    codec_get(bytes, date, r.date);
-    r.node_count = le_get_u16(bytes + node_count.offset);
-    for (int i = 0; i < sysdat1_word_count; ++i)
-        r.words[i] = le_get_u16(bytes + codec_nth(words, i).offset);
-    r.long1457 = le_get_u32(bytes + long1457.offset);
-    codec_get(bytes, flags, r.flags);
-    codec_get(bytes, reserved, r.reserved);
+            codec_move(c, codec_nth(archivers, pair * 2 + side), r.archivers[pair][side]);
+    codec_move(c, date, r.date);
+    codec_move(c, node_count, r.node_count);
+    for (int i = 0; i < sysdat1_word_count; ++i) codec_move(c, codec_nth(words, i), r.words[i]);
+    codec_move(c, long1457, r.long1457);
+    codec_move(c, flags, r.flags);
+    codec_move(c, reserved, r.reserved);
 }
 
-void sysdat1_encode(const Sysdat1Record& r, uint8_t* bytes)
-{
-    using namespace sysdat1_field;
-    codec_put(bytes, text0, r.text0);
-    codec_put(bytes, bbs_name, r.bbs_name);
-    codec_put(bytes, sysop_name, r.sysop_name);
-    codec_put(bytes, text183, r.text183);
-    codec_put(bytes, text187, r.text187);
-    codec_put(bytes, scan_command, r.scan_command);
-    for (int pair = 0; pair < sysdat1_archiver_pairs; ++pair)
-        for (int side = 0; side < 2; ++side)
-            codec_put(bytes, codec_nth(archivers, pair * 2 + side), r.archivers[pair][side]);
-    codec_put(bytes, date, r.date);
-    le_put_u16(bytes + node_count.offset, r.node_count);
-    for (int i = 0; i < sysdat1_word_count; ++i)
-        le_put_u16(bytes + codec_nth(words, i).offset, r.words[i]);
-    le_put_u32(bytes + long1457.offset, r.long1457);
-    codec_put(bytes, flags, r.flags);
-    codec_put(bytes, reserved, r.reserved);
-}
+}  // namespace
+
+void sysdat1_decode(const uint8_t* bytes, Sysdat1Record& r) { sysdat1_fields(CodecDecode{bytes}, r); }
+void sysdat1_encode(const Sysdat1Record& r, uint8_t* bytes) { sysdat1_fields(CodecEncode{bytes}, r); }
 
 void sysdat1_defaults(Sysdat1Record& r)
 {

@@ -10,25 +10,34 @@
 #include "platform/fixed_text.h"
 #include "platform/little_endian.h"
 
-void user_decode(const uint8_t* bytes, UserRecord& r)
+namespace {
+
+// Every field of each record, once, for both directions.
+template <typename Codec, typename Record>
+void user_fields(Codec c, Record& r)
 {
     using namespace user_field;
-    codec_get(bytes, head, r.head);
-    r.counter = le_get_u32(bytes + counter.offset);
-    codec_get(bytes, middle, r.middle);
-    codec_get(bytes, flags, r.flags);
-    codec_get(bytes, reserved, r.reserved);
+    codec_move(c, head, r.head);
+    codec_move(c, counter, r.counter);
+    codec_move(c, middle, r.middle);
+    codec_move(c, flags, r.flags);
+    codec_move(c, reserved, r.reserved);
 }
 
-void user_encode(const UserRecord& r, uint8_t* bytes)
+template <typename Codec, typename Record>
+void user_conf_fields(Codec c, Record& r)
 {
-    using namespace user_field;
-    codec_put(bytes, head, r.head);
-    le_put_u32(bytes + counter.offset, r.counter);
-    codec_put(bytes, middle, r.middle);
-    codec_put(bytes, flags, r.flags);
-    codec_put(bytes, reserved, r.reserved);
+    using namespace user_conf_field;
+    codec_move(c, head, r.head);
+    codec_move(c, counter, r.counter);
+    codec_move(c, middle, r.middle);
+    codec_move(c, flags, r.flags);
 }
+
+}  // namespace
+
+void user_decode(const uint8_t* bytes, UserRecord& r) { user_fields(CodecDecode{bytes}, r); }
+void user_encode(const UserRecord& r, uint8_t* bytes) { user_fields(CodecEncode{bytes}, r); }
 
 void index_entry_decode(const uint8_t* bytes, UserIndexEntry& e)
 {
@@ -42,23 +51,8 @@ void index_entry_encode(const UserIndexEntry& e, uint8_t* bytes)
     le_put_u32(bytes + index_field::number.offset, e.number);
 }
 
-void user_conf_decode(const uint8_t* bytes, UserConfRecord& r)
-{
-    using namespace user_conf_field;
-    codec_get(bytes, head, r.head);
-    r.counter = le_get_i16(bytes + counter.offset);
-    codec_get(bytes, middle, r.middle);
-    codec_get(bytes, flags, r.flags);
-}
-
-void user_conf_encode(const UserConfRecord& r, uint8_t* bytes)
-{
-    using namespace user_conf_field;
-    codec_put(bytes, head, r.head);
-    le_put_u16(bytes + counter.offset, uint16_t(r.counter));
-    codec_put(bytes, middle, r.middle);
-    codec_put(bytes, flags, r.flags);
-}
+void user_conf_decode(const uint8_t* bytes, UserConfRecord& r) { user_conf_fields(CodecDecode{bytes}, r); }
+void user_conf_encode(const UserConfRecord& r, uint8_t* bytes) { user_conf_fields(CodecEncode{bytes}, r); }
 
 void bbs_users_open() { bbs_users.open_by_name(); }
 void bbs_users_spm_open() { bbs_users_spm.open_by_name(); }
