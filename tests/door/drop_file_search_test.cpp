@@ -2,6 +2,9 @@
 // directory, the order of directories, and bbs_dir naming the file itself.
 #include <sys/stat.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "tests/door/drop_file_fixture.h"
 
 namespace drop_test {
@@ -208,16 +211,27 @@ TEST_F(SearchTest, DirectoryOrPipeIsNotChosen)
 
 TEST_F(SearchTest, UnreadableIsNotChosen)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
     write("CHAIN.TXT", crlf(chain_txt()));
     stamp("CHAIN.TXT", 1, 8);
     write("SFDOORS.DAT", crlf(sfdoors_dat(true)));
     stamp("SFDOORS.DAT", 20, 8);
     chmod(path("SFDOORS.DAT").c_str(), 0);
-    fresh_control();
-    use_bbs_dir();
-    ASSERT_TRUE(door_read_drop_file());
-    EXPECT_EQ(door.info_type, info_chain_txt);
+    // Root reads a file without read permission: the search then runs in a
+    // child that has given up root, so that the permission bites.
+    chmod(dir_.c_str(), 0755);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        fresh_control();
+        use_bbs_dir();
+        if (!door_read_drop_file()) _exit(1);
+        _exit(door.info_type == info_chain_txt ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: nothing read, 2: the unreadable file was chosen";
 }
 
 }  // namespace
