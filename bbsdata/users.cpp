@@ -197,6 +197,10 @@ static bool remove_slot(RecordFile& index, int32_t freed)
 
 int32_t bbs_index_rename(RecordFile& index, const char* old_name, const char* new_name)
 {
+    // A new name that has no valid slot is refused before the old entry goes.
+    char new_key[index_name_length + 1];
+    text_copy(new_key, new_name);
+    if (home_slot(new_key) == 0) return bbs_index_failed;
     BbsSequenceLock guard(index);
     if (!guard.held()) return bbs_index_failed;
     int32_t slot = find_unguarded(index, old_name);

@@ -140,6 +140,9 @@ TEST_F(IndexTest, ShortIndexAndBadNamesFailClearly)
     EXPECT_EQ(find("\xFF" "abc"), bbs_index_failed);
     EXPECT_EQ(insert("\xFF", 1), bbs_index_failed);
     EXPECT_GT(insert("a\xFF", 1), 0);
+    ASSERT_GT(insert("Keep", 7), 0);
+    EXPECT_EQ(bbs_index_rename(bbs_users_idx, "keep", "\xFF" "x"), bbs_index_failed);
+    EXPECT_GT(find("Keep"), 0) << "a refused rename keeps the old entry";
     bbs_at_exit();
     dirs.write_file("MAIN/MWORK/USERS.IDX", std::string(100 * 65, '\0'));
     bbs_index_open(0);
