@@ -280,11 +280,16 @@ BbsSequenceLock::BbsSequenceLock(RecordFile& file)
     if (!guard_) return;
     // The holder keeps the guard for one short sequence of transfers, so the
     // wait polls in short steps (through the clock) up to 60 seconds in all.
+    // The sum of the delays bounds it too, since the local clock can be set
+    // back (a change of summer time) while it waits.
+    constexpr int64_t limit = int64_t(bbs_lock_attempts) * bbs_retry_ms;
     int64_t start = clock_instance().local_ms();
+    int64_t delayed = 0;
     uint32_t step = 1;
     while (!(held_ = dos_lock(guard_, bbs_guard_offset, 1))) {
-        if (clock_instance().local_ms() - start >= int64_t(bbs_lock_attempts) * bbs_retry_ms) break;
+        if (delayed >= limit || clock_instance().local_ms() - start >= limit) break;
         clock_delay_ms(step);
+        delayed += step;
         if (step < 8) step *= 2;
     }
 }

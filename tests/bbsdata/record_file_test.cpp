@@ -152,6 +152,34 @@ TEST_F(RecordFileTest, SequenceLockKeepsOthersOutButNotItsOwnTransfers)
     EXPECT_TRUE(again.held());
 }
 
+// A local clock that is set back while the guard is awaited: the wait
+// still ends after 60 seconds of delays.
+class BackwardClock : public FakeClock {
+public:
+    void delay_ms(uint32_t ms) override
+    {
+        delayed += ms;
+        // Far past any bound, move on so that an unbounded wait still ends.
+        advance_ms(delayed < 10 * 60 * 1000 ? -int64_t(ms) : 1000000000);
+    }
+    int64_t delayed = 0;
+};
+
+TEST_F(RecordFileTest, SequenceLockWaitIsBoundedWhenTheClockGoesBack)
+{
+    RecordFile file(42, BbsDir::node, "B.DAT");
+    file.open_by_name();
+    BbsSequenceLock held(file);
+    ASSERT_TRUE(held.held());
+    BackwardClock back;
+    clock_install(&back);
+    BbsSequenceLock second(file);
+    clock_install(&fake);
+    EXPECT_FALSE(second.held());
+    EXPECT_GE(back.delayed, 60 * 1000);
+    EXPECT_LE(back.delayed, 61 * 1000);
+}
+
 // A clock for a child process: each wait tells the parent and waits for its
 // answer, so the parent can release a lock between two attempts.
 class SignallingClock : public FakeClock {
