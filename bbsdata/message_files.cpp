@@ -26,10 +26,12 @@ void bbs_open_msg_hdr(uint16_t conference)
 DosStream* bbs_open_msg_file(uint16_t conference, const char* extension)
 {
     char name[bbs_path_size];
-    std::snprintf(name, sizeof name, "MWORK\\M%04u.%s", unsigned(conference),
-                  extension ? extension : "");
+    int length = std::snprintf(name, sizeof name, "MWORK\\M%04u.%s", unsigned(conference),
+                               extension ? extension : "");
     char path[bbs_path_size * 2];
-    if (!bbs_join_path(path, sizeof path, bbs_main_dir, name)) {
+    // A cut name would open (or create) some other file.
+    if (length < 0 || size_t(length) >= sizeof name ||
+        !bbs_join_path(path, sizeof path, bbs_main_dir, name)) {
         bbs_error_hook("Unable to open: %s", path);
         return nullptr;
     }

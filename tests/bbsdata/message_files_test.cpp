@@ -70,6 +70,11 @@ TEST_F(MessageFilesTest, ConferenceFileNames)
     dos_fclose(fresh);
     EXPECT_TRUE(dirs.exists("MAIN/MWORK/M65535.IDX"));
     EXPECT_EQ(errors, 0);
+    std::string long_extension(80, 'E');
+    EXPECT_EQ(bbs_open_msg_file(7, long_extension.c_str()), nullptr);
+    EXPECT_EQ(errors, 1);
+    EXPECT_FALSE(dirs.exists("MAIN/MWORK/M0007." + long_extension.substr(0, 68)));
+    errors = 0;
 
     text_copy(bbs_main_dir, dirs.path("NOWHERE").c_str());
     EXPECT_EQ(bbs_open_msg_file(7, "TXT"), nullptr);
