@@ -74,12 +74,22 @@ void bbs_sysdat1_default()
 {
     char path[bbs_path_size * 2];
     bbs_join_path(path, sizeof path, bbs_main_dir, bbs_sysdat1.name());
-    if (bbs_file_exists(path)) return;
-    Sysdat1Record record;
-    sysdat1_defaults(record);
-    sysdat1_encode(record, bbs_sysdat1.record.data());
+    DosFindResult found;
+    if (bbs_file_exists(path) && dos_find_first(path, 0, &found) && found.size > 0) return;
+    // Whether the file is still empty is decided under the guard, so that of
+    // nodes setting up at once only the first writes the defaults, and never
+    // over a node count that another has raised since.
     bbs_sysdat1_open();
-    bbs_sysdat1_save();
+    if (!bbs_sysdat1.open_flag) return;
+    {
+        BbsSequenceLock guard(bbs_sysdat1);
+        if (guard.held() && dos_file_length(bbs_sysdat1.stream) == 0) {
+            Sysdat1Record record;
+            sysdat1_defaults(record);
+            sysdat1_encode(record, bbs_sysdat1.record.data());
+            bbs_sysdat1_save();
+        }
+    }
     bbs_sysdat1.close();
 }
 

@@ -52,7 +52,7 @@ void sysdat1_defaults(Sysdat1Record& record);
 void bbs_sysdat1_open();
 // Clears the reserved bits and bytes of the buffer and writes record 1.
 bool bbs_sysdat1_save();
-// Writes a default SYSDAT1.DAT when none exists.
+// Writes a default SYSDAT1.DAT when none exists, or when it is empty.
 void bbs_sysdat1_default();
 // Raises node_count by one as one guarded read-modify-write and returns the
 // new count; 0 when SYSDAT1.DAT could not be read or written.

@@ -211,3 +211,42 @@ TEST_F(StressTest, EightNodesLoseNothing)
                           int16_t(inserted_number(process, op)));
             }
 }
+
+TEST_F(StressTest, NodesSettingUpAFreshSystemAtOnceGetNumbersOneToEight)
+{
+    clock_install(nullptr);
+    for (int round = 0; round < 5; ++round) {
+        dirs.remove("MAIN/SYSDAT1.DAT");
+        int start[2], numbers[2];
+        ASSERT_EQ(pipe(start), 0);
+        ASSERT_EQ(pipe(numbers), 0);
+        std::vector<pid_t> children;
+        for (int process = 0; process < processes; ++process) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                close(start[1]);
+                char byte;
+                bool released = read(start[0], &byte, 1) == 0;  // all start together
+                bbs_sysdat1_default();
+                uint16_t number = bbs_raise_node_count();
+                _exit(released && write(numbers[1], &number, sizeof number) == sizeof number ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        close(start[0]);
+        close(numbers[1]);
+        close(start[1]);
+        std::set<uint16_t> got;
+        uint16_t number;
+        while (read(numbers[0], &number, sizeof number) == sizeof number) got.insert(number);
+        close(numbers[0]);
+        for (pid_t pid : children) waitpid(pid, nullptr, 0);
+        std::set<uint16_t> expected;
+        for (uint16_t n = 1; n <= processes; ++n) expected.insert(n);
+        EXPECT_EQ(got, expected) << "round " << round;
+        std::string sys = dirs.read_file("MAIN/SYSDAT1.DAT");
+        ASSERT_EQ(sys.size(), 4096u);
+        EXPECT_EQ(le_get_u16(reinterpret_cast<const uint8_t*>(sys.data()) + 1427), processes);
+        EXPECT_STREQ(sys.c_str() + 81, "Unnamed BBS");
+    }
+}
