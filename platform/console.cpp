@@ -68,6 +68,11 @@ ConsoleState console;
 // For the fatal-signal handler, which may only use plain variables.
 volatile sig_atomic_t restore_fd = -1;
 termios restore_mode{};
+// What the handler writes: colours, wrap and cursor back, the cursor below
+// the door's screen, and out of the alternate screen where curses entered
+// one. Built while the console opens.
+char restore_text[160];
+size_t restore_length = 0;
 
 const char ansi_reset[] = "\x1b[0m\x1b[?7h\x1b[?25h";
 
@@ -88,8 +93,19 @@ void restore_on_fatal_signal()
     int fd = restore_fd;
     if (fd >= 0) {
         tcsetattr(fd, TCSANOW, &restore_mode);
-        write_fd(fd, ansi_reset, sizeof ansi_reset - 1);
+        write_fd(fd, restore_text, restore_length);
     }
+}
+
+void build_restore_text()
+{
+    std::string text = std::string(ansi_reset) + "\x1b[" + std::to_string(console.rows) + ";1H\r\n";
+    if (console.presenter == Presenter::curses) {
+        const char* leave = tigetstr(const_cast<char*>("rmcup"));
+        if (leave && leave != reinterpret_cast<const char*>(-1)) text += leave;
+    }
+    restore_length = text.size() < sizeof restore_text ? text.size() : 0;
+    std::memcpy(restore_text, text.data(), restore_length);
 }
 
 void install_fatal_handlers() { fatal_signal_add_restorer(restore_on_fatal_signal); }
@@ -321,6 +337,7 @@ bool console_open(bool local_session)
         set_raw_mode(fd);
         query_size();
     }
+    build_restore_text();
     restore_fd = fd;
     forget_shown();
     idle_add_source(fd);
@@ -429,12 +446,14 @@ void console_suspend()
     restore_mode_now();
     idle_remove_source(console.fd);
     console.suspended = true;
+    restore_fd = -1;  // the terminal is the child's now, and already put back
 }
 
 void console_resume()
 {
     if (console.presenter == Presenter::none || !console.suspended) return;
     console.suspended = false;
+    restore_fd = console.fd;
     idle_add_source(console.fd);
     if (console.presenter == Presenter::curses) {
         reset_prog_mode();

@@ -15,7 +15,9 @@
 #include <optional>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -237,6 +239,42 @@ TEST_F(PtyConsole, IdleWaitPresentsAndEndsAtOnceOnAKey)
     idle_wait();
     EXPECT_EQ(fake.local_ms(), before + 55);
     clock_install(nullptr);
+}
+
+// Killed while it runs, the door leaves the terminal as it found it: its
+// modes, and the normal screen of a terminal that curses took to the
+// alternate one.
+TEST_F(PtyConsole, KilledDoorPutsTheTerminalBack)
+{
+    termios before = slave_mode();
+    for (const char* term : {"", "xterm"}) {
+        for (int sig : {SIGTERM, SIGHUP}) {
+            pid_t child = fork();
+            if (child == 0) {
+                setenv("TERM", term, 1);
+                if (!console_open(false)) _exit(1);
+                console_present();
+                raise(sig);
+                _exit(2);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << term << ' ' << status;
+            EXPECT_EQ(WTERMSIG(status), sig);
+            termios after = slave_mode();
+            EXPECT_EQ(after.c_lflag, before.c_lflag) << term;
+            EXPECT_EQ(after.c_iflag, before.c_iflag) << term;
+            std::string got = output();
+            auto last = [&](const char* text) {
+                size_t at = got.rfind(text);
+                return at == std::string::npos ? -1 : static_cast<long>(at);
+            };
+            EXPECT_GT(last("\x1b[?25h"), last("\x1b[?25l")) << term;
+            if (*term) {
+                EXPECT_GT(last("\x1b[?1049l"), last("\x1b[?1049h")) << "still on the alternate screen";
+            }
+        }
+    }
 }
 
 class HangUp : public PtyConsole, public testing::WithParamInterface<const char*> {};
