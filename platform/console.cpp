@@ -347,6 +347,8 @@ bool console_open(bool local_session)
 void console_close()
 {
     if (console.presenter == Presenter::none) return;
+    // What the door left on the screen last is what the terminal keeps.
+    console_present();
     restore_fd = -1;
     idle_remove_source(console.fd);
     if (console.presenter == Presenter::curses) {

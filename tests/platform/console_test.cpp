@@ -277,6 +277,22 @@ TEST_F(PtyConsole, KilledDoorPutsTheTerminalBack)
     }
 }
 
+// The door's last writes before it closes the console (the cleared screen
+// at exit) are drawn, though it waits for no key after them.
+TEST_F(PtyConsole, CloseDrawsTheLastChanges)
+{
+    for (const char* term : {"", "xterm"}) {
+        setenv("TERM", term, 1);
+        video_reset();
+        ASSERT_TRUE(console_open(false)) << term;
+        console_present();
+        output();
+        put_cell(3, 3, 0xDB, 0x07);
+        console_close();
+        EXPECT_NE(output().find("\xe2\x96\x88"), std::string::npos) << term;
+    }
+}
+
 class HangUp : public PtyConsole, public testing::WithParamInterface<const char*> {};
 
 TEST_P(HangUp, ClosesTheConsoleWithoutBusyWaiting)
