@@ -192,7 +192,8 @@ bool RecordFile::transfer(int32_t n, bool writing)
 {
     if (n < 1) return false;
     int64_t offset = int64_t(n - 1) * record_size_;
-    if (offset > INT32_MAX) return false;
+    // No record reaches the guard byte, so a transfer never waits on a guard.
+    if (offset + record_size_ > int64_t(bbs_guard_offset)) return false;
     for (int pass = 0; pass < bbs_record_passes; ++pass) {
         if (pass > 0 && path[0]) {
             char again[bbs_path_size];

@@ -144,6 +144,10 @@ TEST_F(RecordFileTest, SequenceLockKeepsOthersOutButNotItsOwnTransfers)
         ASSERT_TRUE(guard.held());
         EXPECT_TRUE(file.write(1));
         EXPECT_TRUE(file.read(1));
+        // A record as far out as the guard byte is refused, not waited for.
+        int32_t last = int32_t(bbs_guard_offset / 42);
+        EXPECT_FALSE(file.read(last + 1));
+        EXPECT_EQ(waited_ms(), 0);
         BbsSequenceLock second(file);
         EXPECT_FALSE(second.held());
         EXPECT_GE(waited_ms(), 60 * 1000);
