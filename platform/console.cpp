@@ -26,6 +26,7 @@
 #include <langinfo.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -465,5 +466,19 @@ void console_resume()
         set_raw_mode(console.fd);
         query_size();
         forget_shown();
+    }
+}
+
+void console_before_message()
+{
+    if (console.presenter == Presenter::none || console.suspended) return;
+    struct stat ours {};
+    if (fstat(console.fd, &ours) != 0) return;
+    for (int fd : {1, 2}) {
+        struct stat other {};
+        if (isatty(fd) && fstat(fd, &other) == 0 && other.st_rdev == ours.st_rdev) {
+            console_suspend();
+            return;
+        }
     }
 }

@@ -18,3 +18,7 @@ void console_bell();
 // Hands the terminal to a child program and takes it back afterwards.
 void console_suspend();
 void console_resume();
+// Gives the terminal back before a last message goes to standard output or
+// error, when the console is that terminal, so the message is not written
+// into the door's screen (or an alternate screen) and lost at exit.
+void console_before_message();

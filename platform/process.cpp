@@ -2,6 +2,8 @@
 // exchangeable handler, end-of-program handlers, messages, the environment.
 #include "platform/process.h"
 
+#include "platform/console.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +25,7 @@ void host_atexit(void (*handler)()) { std::atexit(handler); }
 void host_print(const char* text)
 {
     if (!text) return;
+    console_before_message();
     std::fputs(text, stdout);
     std::fflush(stdout);
     if (stdout_is_line) {

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
+#include "platform/process.h"
 #include "platform/video.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +291,40 @@ TEST_F(PtyConsole, CloseDrawsTheLastChanges)
         put_cell(3, 3, 0xDB, 0x07);
         console_close();
         EXPECT_NE(output().find("\xe2\x96\x88"), std::string::npos) << term;
+    }
+}
+
+// A last message on standard output, when that is the console's terminal,
+// is written after the console has given the terminal back, so it stays on
+// the screen once the door has ended.
+TEST_F(PtyConsole, ALastMessageOnTheConsolesTerminalStaysVisible)
+{
+    for (const char* term : {"", "xterm"}) {
+        pid_t child = fork();
+        if (child == 0) {
+            setenv("TERM", term, 1);
+            dup2(slave_, 1);
+            if (!console_open(false)) _exit(2);
+            put_cell(0, 0, 'D', 0x07);
+            console_present();
+            host_print("Unable to open: X\n");
+            put_cell(0, 0, ' ', 0x07);  // the exit clears the screen
+            std::exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << term;
+        std::string got = output();
+        size_t message = got.rfind("Unable to open: X");
+        ASSERT_NE(message, std::string::npos) << term;
+        if (*term) {
+            size_t leave = got.rfind("\x1b[?1049l");
+            ASSERT_NE(leave, std::string::npos) << term;
+            EXPECT_GT(message, leave) << "written into the alternate screen";
+        } else {
+            EXPECT_EQ(got.find("\x1b[", message), std::string::npos) << "drawn over after the message";
+        }
     }
 }
 
