@@ -83,12 +83,20 @@ std::string path_of(const RecordFile& file)
     if (!set_dir(target, dir)) return fail(status_unusable, "directory too long: %s", \
                                            (dir).c_str())
 
+// Reads record 1 of an existing file with its load operation; status_ok, or
+// the failure already reported.
+int load_record_one(const std::string& path, bool (*load)())
+{
+    if (!bbs_file_exists(path.c_str())) return fail(status_unusable, "%s not found", path.c_str());
+    if (!load()) return fail(status_unusable, "%s: record 1 unreadable", path.c_str());
+    return status_ok;
+}
+
 int cmd_doors_tmp(const Args& a)
 {
     NEED_DIR(bbs_node_dir, a.dir);
     std::string path = path_of(bbs_doors_tmp);
-    if (!bbs_file_exists(path.c_str())) return fail(status_unusable, "%s not found", path.c_str());
-    if (!bbs_doors_tmp_load()) return fail(status_unusable, "%s: record 1 unreadable", path.c_str());
+    if (int status = load_record_one(path, bbs_doors_tmp_load); status != status_ok) return status;
     DoorsTmpRecord record;
     doors_tmp_decode(bbs_doors_tmp.record.data(), record);
     bbs_doors_tmp_close();
@@ -102,8 +110,7 @@ int cmd_set_language(const Args& a)
 {
     NEED_DIR(bbs_node_dir, a.dir);
     std::string path = path_of(bbs_doors_tmp);
-    if (!bbs_file_exists(path.c_str())) return fail(status_unusable, "%s not found", path.c_str());
-    if (!bbs_doors_tmp_load()) return fail(status_unusable, "%s: record 1 unreadable", path.c_str());
+    if (int status = load_record_one(path, bbs_doors_tmp_load); status != status_ok) return status;
     bbs_doors_tmp_set_language(int16_t(a.number));
     bool saved = bbs_doors_tmp_save();
     bbs_doors_tmp_close();
@@ -115,8 +122,7 @@ int cmd_main_dir(const Args& a)
 {
     NEED_DIR(bbs_node_dir, a.dir);
     std::string path = path_of(bbs_sysdat2);
-    if (!bbs_file_exists(path.c_str())) return fail(status_unusable, "%s not found", path.c_str());
-    if (!bbs_sysdat2_load()) return fail(status_unusable, "%s: record 1 unreadable", path.c_str());
+    if (int status = load_record_one(path, bbs_sysdat2_load); status != status_ok) return status;
     std::printf("%s\n", bbs_sysdat2_main_dir());
     return status_ok;
 }
