@@ -1,5 +1,6 @@
 // Start-up: the lazy-start guard, the node number, the time limit, local
-// sessions, the drop-file failure, the hooks' order and the defaults.
+// sessions, the drop-file failure, the hooks' order, the defaults and the
+// opening of the caller's line.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,9 +11,11 @@
 #include "door/exit.h"
 #include "door/init.h"
 #include "door/log.h"
+#include "serial/serial.h"
 #include "session/status_line.h"
 #include "term/output.h"
 #include "session_fixture.h"
+#include "tests/serial/recording_serial.h"
 
 namespace {
 
@@ -274,6 +277,45 @@ TEST_F(DoorInitTest, DefaultsAndKeptValues)
     EXPECT_EQ(door.next_minute_time, clock_seconds() + 60);
     EXPECT_EQ(door.door_start_time, clock_seconds());
     EXPECT_EQ(door.status_layout, &door_status_builtin_layout);
+}
+
+TEST_F(DoorInitTest, OpeningTheLineAppliesTheLockedRateAndForcedPort)
+{
+    const struct {
+        uint32_t baud;
+        uint32_t locked;
+        uint16_t disable_flags;
+        uint8_t forced_port;
+        uint32_t baud_after;
+        uint8_t port_after;
+        int opens;
+    } cases[] = {
+        {2400, 1, 0, 0xFF, 2400, 1, 1},
+        {2400, 38400, 0, 0xFF, 38400, 1, 1},
+        {0, 38400, 0, 0xFF, 0, 1, 0},
+        {0, 38400, 0x08, 0xFF, 38400, 1, 1},
+        {0, 1, 0x08, 3, 0, 3, 0},
+        {9600, 1, 0, 2, 9600, 2, 1},
+    };
+    RecordingSerial line;
+    serial_install_device(&line);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.baud << " " << c.locked);
+        door.baud_rate = c.baud;
+        door.port_number = 1;
+        door.disable_flags = c.disable_flags;
+        door_rt.locked_baud = c.locked;
+        door_rt.forced_port = c.forced_port;
+        line.opens = 0;
+        line.closes = 0;
+        door_open_serial_port();
+        EXPECT_EQ(door.baud_rate, c.baud_after);
+        EXPECT_EQ(door.port_number, c.port_after);
+        EXPECT_EQ(line.opens, c.opens);
+        serial_close();
+        EXPECT_EQ(line.closes, c.opens);
+    }
+    serial_install_device(nullptr);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "session/kernel.h"
 #include "term/colour.h"
 #include "term/input.h"
-#include "tests/term/recording_serial.h"
+#include "tests/serial/recording_serial.h"
 
 #include <gtest/gtest.h>
 
