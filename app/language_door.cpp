@@ -6,20 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bbsdata/doors_tmp.h"
-#include "bbsdata/record_file.h"
-#include "bbsdata/sysdat2.h"
-#include "door/config.h"
-#include "door/control.h"
-#include "door/init.h"
-#include "platform/clock.h"
-#include "platform/dos_file.h"
-#include "platform/fixed_text.h"
-#include "platform/process.h"
-#include "session/kernel.h"
-#include "term/display_file.h"
-#include "term/input.h"
-#include "term/output.h"
+#include "vesk/bbsdata.h"
+#include "vesk/display.h"
+#include "vesk/door.h"
+#include "vesk/host.h"
+#include "vesk/input.h"
+#include "vesk/output.h"
+#include "vesk/session.h"
 
 char config_name_arg[app_config_name_size];
 char node_dir[app_dir_size];

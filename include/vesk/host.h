@@ -1,0 +1,8 @@
+// The host services a door calls itself: DOS files with sharing modes and
+// region locks, fixed texts, the clock, and the end of the program.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/dos_file.h"
+#include "platform/fixed_text.h"
+#include "platform/process.h"
