@@ -7,6 +7,7 @@
 
 #include "bbsdata/record_file.h"
 #include "bbsdata/text_files.h"
+#include "platform/ascii_text.h"
 #include "platform/dos_file.h"
 
 namespace {
@@ -71,17 +72,5 @@ char* bbs_trim(char* text)
 
 char* bbs_capitalise_words(char* text)
 {
-    if (!text) return text;
-    bool first = true;
-    for (char* p = text; *p; ++p) {
-        char c = *p;
-        if (c == ' ') {
-            first = true;
-            continue;
-        }
-        if (first && c >= 'a' && c <= 'z') *p = char(c - 'a' + 'A');
-        if (!first && c >= 'A' && c <= 'Z') *p = char(c - 'A' + 'a');
-        first = false;
-    }
-    return text;
+    return text ? ascii_capitalise_words(text) : text;
 }

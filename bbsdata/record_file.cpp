@@ -1,7 +1,6 @@
 // Shared record files: accessors, shared opens, locked transfers, start-up.
 #include "bbsdata/record_file.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/fixed_text.h"
 #include "platform/process.h"
@@ -63,15 +63,8 @@ bool bbs_detect_share()
 
 char* bbs_join_path(char* out, size_t out_size, const char* dir, const char* name)
 {
-    if (out_size == 0) return nullptr;
-    size_t dir_length = strlen(dir);
-    size_t need = dir_length + strlen(name) + 1;
-    bool add_separator = dir_length == 0 || dir[dir_length - 1] != '\\';
-    if (add_separator) ++need;
-    text_copy(out, out_size, dir);
-    if (add_separator) text_append(out, out_size, "\\");
-    text_append(out, out_size, name);
-    return need <= out_size ? out : nullptr;
+    // An empty directory is the root of the drive.
+    return text_join_path(out, out_size, *dir ? dir : "\\", name) ? out : nullptr;
 }
 
 const char* bbs_dir_text(BbsDir dir) { return dir == BbsDir::node ? bbs_node_dir : bbs_main_dir; }
@@ -152,11 +145,11 @@ void RecordFile::open(const char* full_path)
     close();
     size_t length = strlen(full_path);
     text_copy(path, full_path);
-    for (char* p = path; *p; ++p) *p = char(toupper(static_cast<unsigned char>(*p)));
+    ascii_upper_case(path);
     if (length >= bbs_path_size) {
         // The path field holds 80 characters: refuse rather than open a cut path.
         std::string upper(full_path);
-        for (char& c : upper) c = char(toupper(static_cast<unsigned char>(c)));
+        ascii_upper_case(upper.data());
         bbs_error_hook("Unable to open: %s", upper.c_str());
         return;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bbsdata/record_codec.h"
+#include "platform/ascii_text.h"
 #include "platform/fixed_text.h"
 #include "platform/little_endian.h"
 
@@ -83,19 +84,17 @@ int32_t bbs_name_hash(const char* name)
 {
     int32_t h = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
-        int32_t u = *p == 0xFF ? -1 : (*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A' : *p);
+        int32_t u = *p == 0xFF ? -1 : static_cast<unsigned char>(ascii_upper(char(*p)));
         h = (h * 256 + u) % index_slot_count;  // C++ keeps the dividend's sign
     }
     return h;
 }
 
-static unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 static bool same_name(const char* a, const char* b)
 {
     for (;; ++a, ++b) {
-        unsigned char x = fold(static_cast<unsigned char>(*a));
-        unsigned char y = fold(static_cast<unsigned char>(*b));
+        char x = ascii_upper(*a);
+        char y = ascii_upper(*b);
         if (x != y) return false;
         if (x == 0) return true;
     }

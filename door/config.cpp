@@ -9,6 +9,7 @@
 #include "door/control.h"
 #include "door/drop_file.h"
 #include "door/init.h"
+#include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -96,12 +97,6 @@ int hex_digit(char c)
     return -1;
 }
 
-void upper_case(char* text)
-{
-    for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z') *text = char(*text - 'a' + 'A');
-}
-
 }  // namespace
 
 uint32_t door_parse_number(const char* text)
@@ -180,7 +175,7 @@ bool ConfigLineScanner::feed(int byte)
         if (is_blank(c)) {
             state = gap;
         } else if (keyword_length < door_keyword_size - 1) {
-            keyword[keyword_length++] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+            keyword[keyword_length++] = ascii_upper(c);
         }
         break;
     case gap:
@@ -336,7 +331,7 @@ void apply_custom_line(ConfigRun& run, const char* value)
 
     char kind_word[257];
     text_copy(kind_word, sizeof kind_word, value);
-    upper_case(kind_word);
+    ascii_upper_case(kind_word);
     int kind = -1;
     for (int i = 0; i < door_custom_line_kind_count; ++i)
         if (std::strcmp(kind_word, door.custom_line_keywords[i]) == 0) {
@@ -486,8 +481,8 @@ DosStream* open_config_file(const char* name)
 
 void read_lines(ConfigRun& run, DosStream* stream, DoorConfigLineHook line_hook)
 {
-    for (auto& word : door.config_keywords) upper_case(word);
-    for (auto& word : door.custom_line_keywords) upper_case(word);
+    for (auto& word : door.config_keywords) ascii_upper_case(word);
+    for (auto& word : door.custom_line_keywords) ascii_upper_case(word);
 
     ConfigLineScanner scanner;
     for (;;) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "door/control.h"
+#include "platform/ascii_text.h"
 #include "platform/dos_file.h"
 #include "platform/fixed_text.h"
 #include "platform/process.h"
@@ -33,13 +34,6 @@ enum : uint8_t {
 // The node's own DORINFOx.DEF name.
 char own_dorinfo_name[16];
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-void upper_case(char* text)
-{
-    for (; *text; ++text) *text = ascii_upper(*text);
-}
-
 void drop_line_feed(char* text)
 {
     size_t n = strlen(text);
@@ -51,20 +45,8 @@ void cut_at(char* text, size_t n)
     if (strlen(text) > n) text[n] = '\0';
 }
 
-// The decimal value of the leading digits after optional blanks and sign.
-// Wraps in 32 bits; narrower fields take the low part.
-uint32_t drop_number(const char* text)
-{
-    while (*text == ' ' || *text == '\t') ++text;
-    bool negative = false;
-    if (*text == '-' || *text == '+') negative = *text++ == '-';
-    uint32_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + uint32_t(*text - '0');
-    return negative ? 0u - value : value;
-}
-
 // A number of a 16-bit field, widened with its sign.
-uint32_t signed16(const char* text) { return uint32_t(int32_t(int16_t(drop_number(text)))); }
+uint32_t signed16(const char* text) { return uint32_t(int32_t(int16_t(ascii_leading_number(text)))); }
 
 // The port from one character: "1" gives COM1 (0), "0" gives none (0xFF).
 uint8_t port_from(const char* line, size_t index)
@@ -151,7 +133,7 @@ bool read_dorinfo(LineReader& in)
     if (!in.work()) return false;
     door.port_number = port_from(door.work_line, 3);
     if (!in.slot(0)) return false;
-    door.baud_rate = door.port_number == 0xFF ? 0 : drop_number(slot_text(0));
+    door.baud_rate = door.port_number == 0xFF ? 0 : ascii_leading_number(slot_text(0));
     if (!in.slot(1)) return false;
 
     if (!in.work()) return false;
@@ -170,9 +152,9 @@ bool read_dorinfo(LineReader& in)
     if (!in.work()) return false;
     door.user_ansi = door.work_line[0] == '0' ? 0 : 1;
     if (!in.work()) return false;
-    door.user_security = uint16_t(drop_number(door.work_line));
+    door.user_security = uint16_t(ascii_leading_number(door.work_line));
     if (!in.work()) return false;
-    door.user_time_left = int16_t(drop_number(door.work_line));
+    door.user_time_left = int16_t(ascii_leading_number(door.work_line));
     return true;
 }
 
@@ -180,7 +162,7 @@ bool read_chain(LineReader& in)
 {
     door.info_type = info_chain_txt;
     if (!in.work()) return false;
-    door.user_record_number = uint16_t(drop_number(door.work_line));
+    door.user_record_number = uint16_t(ascii_leading_number(door.work_line));
     if (!in.direct(door.user_alias, 34)) return false;
     door_proper_name(door.user_alias);
     if (!in.direct(door.user_name, 34)) return false;
@@ -205,7 +187,7 @@ bool read_chain(LineReader& in)
     };
     for (const Number& n : numbers) {
         if (!in.work()) return false;
-        uint32_t v = drop_number(door.work_line);
+        uint32_t v = ascii_leading_number(door.work_line);
         if (n.width == 1)
             *static_cast<uint8_t*>(n.field) = uint8_t(v);
         else
@@ -213,13 +195,13 @@ bool read_chain(LineReader& in)
     }
     if (!in.work()) return false;  // line 15, ignored
     if (!in.work()) return false;
-    door.user_time_left = int16_t(uint16_t(drop_number(door.work_line)) / 60);
+    door.user_time_left = int16_t(uint16_t(ascii_leading_number(door.work_line)) / 60);
     for (int s : {3, 4, 5})
         if (!in.slot(s)) return false;
     if (!in.work()) return false;
-    door.baud_rate = drop_number(door.work_line);  // "KB" and other texts without digits give 0
+    door.baud_rate = ascii_leading_number(door.work_line);  // "KB" and other texts without digits give 0
     if (!in.work()) return false;
-    door.port_number = uint8_t(drop_number(door.work_line) - 1);
+    door.port_number = uint8_t(ascii_leading_number(door.work_line) - 1);
     if (!in.slot(6)) return false;
     if (!in.direct(door.user_password, 14)) return false;
     door_proper_name(door.user_password);
@@ -233,29 +215,29 @@ bool read_sfdoors(LineReader& in)
 {
     door.info_type = info_sfdoors;
     if (!in.work()) return false;
-    door.user_record_number = uint16_t(drop_number(door.work_line));
+    door.user_record_number = uint16_t(ascii_leading_number(door.work_line));
     if (!in.work()) return false;
     name_field(door.user_name, 35);
     if (!in.work()) return false;
     name_field(door.user_password, 15);
     if (!in.slot(0)) return false;
     if (!in.work()) return false;
-    door.baud_rate = drop_number(door.work_line);
+    door.baud_rate = ascii_leading_number(door.work_line);
     if (!in.work()) return false;
-    door.port_number = uint8_t(drop_number(door.work_line) - 1);
+    door.port_number = uint8_t(ascii_leading_number(door.work_line) - 1);
     if (!in.work()) return false;
-    door.user_time_left = int16_t(drop_number(door.work_line));
+    door.user_time_left = int16_t(ascii_leading_number(door.work_line));
     if (!in.slot(13) || !in.slot(14)) return false;
     if (!in.work()) return false;
     door.user_ansi = truthy_upper(door.work_line);
     if (!in.work()) return false;
-    door.user_security = uint16_t(drop_number(door.work_line));
+    door.user_security = uint16_t(ascii_leading_number(door.work_line));
     if (!in.work()) return false;
     door.user_uploads = signed16(door.work_line);
     if (!in.work()) return false;
     door.user_downloads = signed16(door.work_line);
     if (!in.slot(1) || !in.slot(2)) return false;
-    uint16_t minutes = uint16_t(drop_number(slot_text(2)));
+    uint16_t minutes = uint16_t(ascii_leading_number(slot_text(2)));
     char time_text[16];
     snprintf(time_text, sizeof time_text, "%02u:%02u", unsigned(minutes / 60), unsigned(minutes % 60));
     text_copy(door.login_time, time_text);
@@ -267,11 +249,11 @@ bool read_sfdoors(LineReader& in)
     if (!in.work()) return false;
     door.error_correcting = truthy_upper(door.work_line);
     if (!in.work()) return false;
-    door.xi_word_a = uint16_t(drop_number(door.work_line));
+    door.xi_word_a = uint16_t(ascii_leading_number(door.work_line));
     if (!in.work()) return false;
-    door.xi_word_b = uint16_t(drop_number(door.work_line));
+    door.xi_word_b = uint16_t(ascii_leading_number(door.work_line));
     if (!in.work()) return false;
-    door.node_number = uint16_t(drop_number(door.work_line));
+    door.node_number = uint16_t(ascii_leading_number(door.work_line));
     for (int s : {10, 11, 12})
         if (!in.slot(s)) return false;
     if (!in.work()) return false;
@@ -296,14 +278,14 @@ bool read_callinfo(LineReader& in)
         switch (line) {
         case 1: name_field(door.user_name, 35); break;
         case 3: name_field(door.user_location, 25); break;
-        case 4: door.user_security = uint16_t(drop_number(door.work_line)); break;
-        case 5: door.user_time_left = int16_t(drop_number(door.work_line)); break;
+        case 4: door.user_security = uint16_t(ascii_leading_number(door.work_line)); break;
+        case 5: door.user_time_left = int16_t(ascii_leading_number(door.work_line)); break;
         case 6: door.user_ansi = door.work_line[0] == 'M' ? 0 : 1; break;
         case 7: name_field(door.user_password, 15); break;
         case 17: name_field(door.user_home_phone, 12); break;
-        case 23: door.user_screen_length = uint16_t(drop_number(door.work_line)); break;
+        case 23: door.user_screen_length = uint16_t(ascii_leading_number(door.work_line)); break;
         case 29: door.port_number = port_from(door.work_line, 3); break;
-        case 31: door.baud_rate = drop_number(door.work_line); break;
+        case 31: door.baud_rate = ascii_leading_number(door.work_line); break;
         default: break;
         }
     }
@@ -318,9 +300,9 @@ bool read_door_sys_short(LineReader& in)
     if (!in.work()) return false;
     door.port_number = port_from(door.work_line, 0);
     if (!in.work()) return false;
-    door.baud_rate = door.port_number == 0xFF ? 0 : drop_number(door.work_line);
+    door.baud_rate = door.port_number == 0xFF ? 0 : ascii_leading_number(door.work_line);
     if (!in.work()) return false;
-    door.user_time_left = int16_t(drop_number(door.work_line));
+    door.user_time_left = int16_t(ascii_leading_number(door.work_line));
     if (!in.work()) return false;
     door.user_ansi = door.work_line[0] == 'G' ? 1 : 0;
     return true;
@@ -333,18 +315,18 @@ bool read_door_sys_full(LineReader& in)
     door.port_number = port_from(door.work_line, 3);
     if (!in.slot(0) || !in.slot(1)) return false;
     if (!in.work()) return false;
-    door.node_number = uint16_t(drop_number(door.work_line));
+    door.node_number = uint16_t(ascii_leading_number(door.work_line));
     if (!in.work()) return false;
-    upper_case(door.work_line);
+    ascii_upper_case(door.work_line);
     door_rt.doorsys_speed_kind = 0;  // a restarted session may have read N or Y before
     if (strchr(door.work_line, 'N')) {
         door_rt.doorsys_speed_kind = 1;
-        door.baud_rate = drop_number(slot_text(0));
+        door.baud_rate = ascii_leading_number(slot_text(0));
     } else if (strchr(door.work_line, 'Y')) {
         door_rt.doorsys_speed_kind = 2;
         door.baud_rate = 19200;
     } else {
-        door.baud_rate = drop_number(door.work_line);
+        door.baud_rate = ascii_leading_number(door.work_line);
     }
     if (door.port_number == 0xFF) door.baud_rate = 0;
     for (int s : {3, 4, 5, 22})
@@ -365,16 +347,16 @@ bool read_door_sys_full(LineReader& in)
     drop_line_feed(door.work_line);
     text_copy(door.user_password, door.work_line);
     if (!in.work()) return false;
-    door.user_security = uint16_t(drop_number(door.work_line));
+    door.user_security = uint16_t(ascii_leading_number(door.work_line));
     if (!in.work()) return false;
     door.user_calls = signed16(door.work_line);
     if (!in.work()) return false;
     name_field(door.user_last_date, 8);
     if (!in.work()) return false;  // line 18, ignored
     if (!in.work()) return false;
-    door.user_time_left = int16_t(drop_number(door.work_line));
+    door.user_time_left = int16_t(ascii_leading_number(door.work_line));
     if (!in.work()) return false;
-    upper_case(door.work_line);
+    ascii_upper_case(door.work_line);
     if (strncmp(door.work_line, "RIP", 3) == 0) {
         door.user_rip = 1;
         door.user_ansi = 1;
@@ -386,7 +368,7 @@ bool read_door_sys_full(LineReader& in)
         door.user_ansi = 0;
     }
     if (!in.work()) return false;
-    door.user_screen_length = uint16_t(drop_number(door.work_line));
+    door.user_screen_length = uint16_t(ascii_leading_number(door.work_line));
     if (!in.slot(8)) return false;
 
     // Line 23: a line too long for its slot ends the slot with a line feed.
@@ -406,7 +388,7 @@ bool read_door_sys_full(LineReader& in)
     if (!in.work()) return false;
     name_field(door.user_expiry_date, 8);
     if (!in.work()) return false;
-    door.user_record_number = uint16_t(drop_number(door.work_line));
+    door.user_record_number = uint16_t(ascii_leading_number(door.work_line));
     if (!in.slot(6)) return false;
     if (!in.work()) return false;
     door.user_uploads = signed16(door.work_line);
@@ -446,7 +428,7 @@ bool read_door_sys_full(LineReader& in)
     first_chars(door.user_comment, door.work_line, 79);
     if (!in.slot(20)) return true;
     if (!in.work()) return true;
-    door.user_messages_posted = uint16_t(drop_number(door.work_line));
+    door.user_messages_posted = uint16_t(ascii_leading_number(door.work_line));
     door.info_type = info_door_sys_52;
     return true;
 }
@@ -507,11 +489,7 @@ uint8_t index_of_named_file(const char* path)
 const char* door_join_path(const char* dir, const char* name)
 {
     static char joined[256];
-    text_copy(joined, dir);
-    size_t n = strlen(joined);
-    // A slash ends a directory as well as a backslash on this host.
-    if (n && joined[n - 1] != '\\' && joined[n - 1] != '/') text_append(joined, "\\");
-    text_append(joined, name);
+    text_join_path(joined, sizeof joined, dir, name);
     return joined;
 }
 

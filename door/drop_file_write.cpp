@@ -9,6 +9,7 @@
 #include "door/control.h"
 #include "door/drop_file.h"
 #include "door/exit.h"
+#include "platform/ascii_text.h"
 #include "platform/dos_file.h"
 
 namespace {
@@ -26,12 +27,6 @@ struct LineWriter {
     void u32(uint32_t v) { dos_fprintf(stream, "%lu\n", static_cast<unsigned long>(v)); }
     void flag(bool set, const char* yes, const char* no) { dos_fputs(set ? yes : no, stream); }
 };
-
-void upper_case(char* text)
-{
-    for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z') *text = char(*text - 'a' + 'A');
-}
 
 // Seconds left, in full: the minutes times 60 do not fit 16 bits for long
 // sessions, and a negative count means none.
@@ -55,7 +50,7 @@ void write_door_sys(LineWriter& out)
     default: out.u32(door.baud_rate); break;
     }
     for (int s : {3, 4, 5, 22}) out.slot(s);
-    upper_case(door.user_name);
+    ascii_upper_case(door.user_name);
     out.text(door.user_name);
     out.text(door.user_location);
     out.text(door.user_home_phone);
@@ -85,7 +80,7 @@ void write_door_sys(LineWriter& out)
     out.slot(11);
     out.slot(12);
     out.text(door.sysop_name);
-    upper_case(door.user_alias);
+    ascii_upper_case(door.user_alias);
     out.text(door.user_alias);
     out.text(door.event_start_time);
     out.flag(door.error_correcting, "Y\n", "N\n");

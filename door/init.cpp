@@ -14,6 +14,7 @@
 #include "door/exit.h"
 #include "door/log.h"
 #include "door/texts.h"
+#include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/fixed_text.h"
@@ -51,18 +52,6 @@ void fill_empty_words(char (*slots)[door_keyword_size], const char* const* words
 {
     for (int i = 0; i < count; ++i)
         if (slots[i][0] == '\0') text_copy(slots[i], door_keyword_size, words[i]);
-}
-
-// The decimal value of the leading digits after blanks and a sign; a text
-// that is not a number gives 0.
-uint16_t environment_number(const char* text)
-{
-    while (*text == ' ' || *text == '\t') ++text;
-    bool negative = *text == '-';
-    if (*text == '+' || *text == '-') ++text;
-    uint32_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + uint32_t(*text - '0');
-    return uint16_t(negative ? 0u - value : value);
 }
 
 void take_line_slots()
@@ -110,7 +99,7 @@ void door_init_session()
     take_line_slots();
 
     if (const char* task = host_getenv("TASK"))
-        door.node_number = environment_number(task);
+        door.node_number = uint16_t(ascii_leading_number(task));
     else if (door_rt.config_node != -1)
         door.node_number = uint16_t(door_rt.config_node);
     else if (door.node_number == 0)

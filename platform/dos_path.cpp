@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/ascii_text.h"
+
 namespace {
 
 int current_drive = 2;  // C:
@@ -82,7 +84,7 @@ bool dos_host_path(const char* dos_path, std::string& host)
     int drive = current_drive;
     bool drive_given = false;
     if (std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
-        drive = std::toupper(static_cast<unsigned char>(rest[0])) - 'A';
+        drive = ascii_upper(rest[0]) - 'A';
         drive_given = true;
         rest += 2;
     }
@@ -178,7 +180,7 @@ bool dos_change_directory(const char* dos_path)
     if (!dos_path) return false;
     int drive = current_drive;
     if (std::isalpha(static_cast<unsigned char>(dos_path[0])) && dos_path[1] == ':')
-        drive = std::toupper(static_cast<unsigned char>(dos_path[0])) - 'A';
+        drive = ascii_upper(dos_path[0]) - 'A';
     std::string host;
     if (!dos_host_path(dos_path, host)) return false;
     if (chdir(host.c_str()) != 0) return false;

@@ -5,6 +5,7 @@
 #include "term/colour.h"
 
 #include "door/control.h"
+#include "platform/ascii_text.h"
 
 #include <cstring>
 
@@ -18,8 +19,6 @@ namespace {
 char terminator = 0;
 const char* last_end = nullptr;
 
-char upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
 // Colour words are compared without regard to case, so words of another
 // language may be stored in either case. An empty slot (before start-up
 // fills the table) stands for its built-in word. A stored word is read no
@@ -30,7 +29,7 @@ bool word_matches(const char* word, int index)
     if (name[0] == '\0') name = door_builtin_colour_names[index];
     size_t i = 0;
     for (; i < door_keyword_size && word[i] && name[i]; ++i)
-        if (upper(word[i]) != upper(name[i])) return false;
+        if (ascii_upper(word[i]) != ascii_upper(name[i])) return false;
     return i == door_keyword_size ? word[i] == '\0' : word[i] == name[i];
 }
 
@@ -53,7 +52,7 @@ uint8_t door_parse_colour(const char* description)
         char word[40];
         size_t n = 0;
         for (; !ends_description(*p) && *p != ' ' && *p != '\t'; ++p)
-            if (n < sizeof word - 1) word[n++] = upper(*p);
+            if (n < sizeof word - 1) word[n++] = ascii_upper(*p);
         word[n] = '\0';
 
         for (int i = 0; i < door_colour_word_count; ++i) {

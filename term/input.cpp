@@ -5,6 +5,7 @@
 #include "term/input.h"
 
 #include "door/init.h"
+#include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "screen/screen.h"
@@ -24,9 +25,6 @@ bool buffer_ready()
 }
 
 bool buffer_empty() { return write_index == read_index; }
-
-char lower(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
-char upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
 // One BIOS tick is about 55 ms.
 constexpr uint32_t tick_ms = 55;
@@ -120,9 +118,9 @@ char door_get_answer(const char* allowed)
         return 0;
     }
     for (;;) {
-        const char key = lower(static_cast<char>(door_get_key(1)));
+        const char key = ascii_lower(static_cast<char>(door_get_key(1)));
         for (const char* p = allowed; *p; ++p)
-            if (lower(*p) == key) return *p;
+            if (ascii_lower(*p) == key) return *p;
     }
 }
 
@@ -191,10 +189,7 @@ const char* door_skip_word(const char* text)
 void door_proper_name(char* text)
 {
     if (!text || !*text) return;
-    char* p = text;
-    for (; *p; ++p) *p = lower(*p);
-    text[0] = upper(text[0]);
-    if (p[-1] == '\n') p[-1] = '\0';
-    for (p = text + 1; *p; ++p)
-        if (p[-1] == ' ') *p = upper(*p);
+    ascii_capitalise_words(text);
+    size_t n = strlen(text);
+    if (text[n - 1] == '\n') text[n - 1] = '\0';
 }
