@@ -175,13 +175,13 @@ void app_separator()
 
 DosStream* app_open_text_retry(const char* path, const char* mode)
 {
-    int64_t first_try = clock_seconds();
+    int64_t first_try = clock_steady_seconds();
     for (;;) {
         DosError error = DosError::none;
         DosStream* stream = dos_fopen(path, mode, dos_deny_none, &error);
         if (stream != nullptr) return stream;
         if (error != DosError::access_denied) return nullptr;
-        if (clock_seconds() - first_try >= app_open_retry_seconds) return nullptr;
+        if (clock_steady_seconds() - first_try >= app_open_retry_seconds) return nullptr;
         door_kernel();
         // Give the time slice away between tries instead of spinning.
         door_release_slice();

@@ -153,8 +153,9 @@ struct DoorControl {
     uint16_t chain_line12;
     uint16_t chain_line13;
 
-    // Session state and settings. Times are seconds since 1970 in local time,
-    // held in 64 bits so that they do not run out in 2038.
+    // Session state and settings. Times are seconds on the steady clock
+    // (clock_steady_seconds), so that moving the local clock changes no
+    // session time.
     int64_t last_activity_time;
     uint8_t page_answered;
     uint8_t chat_pending;

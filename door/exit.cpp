@@ -50,8 +50,8 @@ void hang_up()
 {
     door_wait_drain(192);
     serial_set_dtr(0);
-    int64_t until = clock_seconds() + 5;
-    while (serial_carrier() && clock_seconds() <= until) idle_wait();
+    int64_t until = clock_steady_seconds() + 5;
+    while (serial_carrier() && clock_steady_seconds() <= until) idle_wait();
     serial_set_dtr(1);
 }
 
@@ -64,7 +64,8 @@ void door_exit(uint16_t errorlevel, uint8_t hang_up_flag)
     door.user_time_left = int16_t(door.user_time_left + door.time_withheld);
     // Given back once: a restarted session must not get it a second time.
     door.time_withheld = 0;
-    uint32_t minutes = uint32_t(clock_seconds() - door.door_start_time) / 60;
+    int64_t seconds_in_door = clock_steady_seconds() - door.door_start_time;
+    uint32_t minutes = uint32_t(seconds_in_door > 0 ? seconds_in_door : 0) / 60;
     door.user_minutes_used =
         int16_t(door.user_minutes_used + door.time_left_at_start - door.user_time_left - minutes);
     door.baud_rate = door.baud_rate_at_start;

@@ -95,7 +95,7 @@ void door_init_session()
 {
     session_set_up = true;
     door_detect_multitasker();
-    door.door_start_time = clock_seconds();
+    door.door_start_time = clock_steady_seconds();
     take_line_slots();
 
     if (const char* task = host_getenv("TASK"))
@@ -244,7 +244,7 @@ void door_init_finish()
     door.baud_rate_at_start = door.baud_rate;
     door_open_serial_port();
 
-    int64_t now = clock_seconds();
+    int64_t now = clock_steady_seconds();
     door.next_status_time = now + 3;
     door.last_activity_time = now;
     door.next_minute_time = now + 60;

@@ -1,12 +1,55 @@
-// The real clock (wall clock shifted by the local UTC offset) and the
-// process-wide clock that tests replace with a FakeClock.
+// The real clock (wall clock shifted by the local UTC offset, and a steady
+// clock beside it) and the process-wide clock that tests replace with a
+// FakeClock.
 #include "platform/clock.h"
 
-#include <cerrno>
-#include <ctime>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
+
+// For whole-program tests: the setting DOOR_TEST_CLOCK_SHIFT names a file
+// holding a signed number of seconds that is added to the local time. The
+// file is read again whenever it changes, so a test steps the local clock of
+// a running door by writing a new number (the steady clock does not move).
+class LocalShift {
+public:
+    int64_t seconds()
+    {
+        const char* path = std::getenv("DOOR_TEST_CLOCK_SHIFT");
+        if (!path || !*path) return 0;
+        if (path != path_) {
+            path_ = path;
+            seen_ = {};
+            shift_ = 0;
+        }
+        struct stat info {};
+        if (stat(path_, &info) != 0) return shift_;
+        if (info.st_ino == seen_.st_ino && info.st_size == seen_.st_size &&
+            info.st_mtim.tv_sec == seen_.st_mtim.tv_sec &&
+            info.st_mtim.tv_nsec == seen_.st_mtim.tv_nsec)
+            return shift_;
+        seen_ = info;
+        char text[32] = {};
+        int fd = open(path_, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return shift_;
+        ssize_t n = read(fd, text, sizeof text - 1);
+        close(fd);
+        if (n >= 0) shift_ = std::strtoll(text, nullptr, 10);
+        return shift_;
+    }
+
+private:
+    const char* path_ = nullptr;
+    struct stat seen_ {};
+    int64_t shift_ = 0;
+};
 
 class RealClock : public Clock {
 public:
@@ -17,7 +60,15 @@ public:
         time_t seconds = now.tv_sec;
         tm local{};
         localtime_r(&seconds, &local);
-        return (int64_t(now.tv_sec) + local.tm_gmtoff) * 1000 + now.tv_nsec / 1000000;
+        return (int64_t(now.tv_sec) + local.tm_gmtoff + shift_.seconds()) * 1000 +
+               now.tv_nsec / 1000000;
+    }
+
+    int64_t steady_ms() override
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     }
 
     void delay_ms(uint32_t ms) override
@@ -42,6 +93,9 @@ public:
         pollfd polled{fd, POLLOUT, 0};
         poll(&polled, fd >= 0 ? 1 : 0, timeout_ms < 0 ? 0 : timeout_ms);
     }
+
+private:
+    LocalShift shift_;
 };
 
 RealClock real_clock;
@@ -53,11 +107,13 @@ void clock_install(Clock* clock) { installed = clock; }
 
 Clock& clock_instance() { return installed ? *installed : real_clock; }
 
-int64_t clock_seconds()
-{
-    int64_t ms = clock_instance().local_ms();
-    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-}
+namespace {
+int64_t whole_seconds(int64_t ms) { return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000); }
+}  // namespace
+
+int64_t clock_seconds() { return whole_seconds(clock_instance().local_ms()); }
+
+int64_t clock_steady_seconds() { return whole_seconds(clock_instance().steady_ms()); }
 
 uint32_t clock_ticks()
 {

@@ -10,6 +10,9 @@ public:
     // Milliseconds since 1970 in local time (the wall clock shifted by the
     // local UTC offset), so that midnight follows the local clock.
     virtual int64_t local_ms() = 0;
+    // Milliseconds on a steady clock that never jumps (from an arbitrary
+    // start): elapsed time, which moving the local clock must not change.
+    virtual int64_t steady_ms() = 0;
     // Waits for the given time.
     virtual void delay_ms(uint32_t ms) = 0;
     // Waits until one of the descriptors is readable or the timeout passes
@@ -19,35 +22,57 @@ public:
     virtual void wait_writable(int fd, int timeout_ms) = 0;
 };
 
-// A clock that only moves when told to; delays and waits advance it.
+// A clock that only moves when told to; delays and waits advance it. Its
+// steady time starts equal to its local time and moves with it, except when
+// the local clock alone is stepped.
 class FakeClock : public Clock {
 public:
     explicit FakeClock(int64_t local_seconds = 1767225600 /* 2026-01-01 00:00 */)
-        : now_ms_(local_seconds * 1000) {}
+        : now_ms_(local_seconds * 1000), steady_ms_(local_seconds * 1000) {}
     int64_t local_ms() override { return now_ms_; }
-    void delay_ms(uint32_t ms) override { now_ms_ += ms; }
+    int64_t steady_ms() override { return steady_ms_; }
+    void delay_ms(uint32_t ms) override { advance_ms(ms); }
     void wait_readable(const int*, int, int timeout_ms) override
     {
-        if (timeout_ms > 0) now_ms_ += timeout_ms;
+        if (timeout_ms > 0) advance_ms(timeout_ms);
     }
     void wait_writable(int, int timeout_ms) override
     {
-        if (timeout_ms > 0) now_ms_ += timeout_ms;
+        if (timeout_ms > 0) advance_ms(timeout_ms);
     }
-    void set_seconds(int64_t s) { now_ms_ = s * 1000; }
-    void advance_seconds(int64_t s) { now_ms_ += s * 1000; }
-    void advance_ms(int64_t ms) { now_ms_ += ms; }
+    // Local time becomes s; steady time moves as far when that is forward
+    // (setting the clock back is a step of the local clock alone).
+    void set_seconds(int64_t s)
+    {
+        if (s * 1000 > now_ms_) steady_ms_ += s * 1000 - now_ms_;
+        now_ms_ = s * 1000;
+    }
+    void advance_seconds(int64_t s) { advance_ms(s * 1000); }
+    void advance_ms(int64_t ms)
+    {
+        now_ms_ += ms;
+        steady_ms_ += ms;
+    }
+    // Moves the local clock alone, as summer time or a sysop setting the
+    // clock does.
+    void step_local_seconds(int64_t s) { now_ms_ += s * 1000; }
 
 private:
     int64_t now_ms_;
+    int64_t steady_ms_;
 };
 
 // Installs a clock for the whole process; nullptr puts the real clock back.
 void clock_install(Clock* clock);
 Clock& clock_instance();
 
-// Seconds since 1970 in local time (the DOS date and time).
+// Seconds since 1970 in local time (the DOS date and time): dates, file
+// times, paging hours.
 int64_t clock_seconds();
+// Seconds on the steady clock: every elapsed time of a session (inactivity,
+// the minute count, pauses, timed waits), which a step of the local clock
+// must not move.
+int64_t clock_steady_seconds();
 // BIOS timer ticks: seconds since local midnight x 1193180 / 65536, about
 // 18.2 a second, wrapping to 0 at midnight (1573040 ticks a day).
 uint32_t clock_ticks();

@@ -106,7 +106,7 @@ constexpr size_t write_piece = 256;
 
 void write_all(const char* bytes, size_t length)
 {
-    int64_t last_progress = clock_seconds();
+    int64_t last_progress = clock_steady_seconds();
     while (length > 0 && !line.hung_up) {
         pollfd p{line.out, POLLOUT, 0};
         int ready = ::poll(&p, 1, 0);
@@ -116,7 +116,7 @@ void write_all(const char* bytes, size_t length)
             break;
         }
         if (ready <= 0) {
-            if (clock_seconds() - last_progress >= write_stall_limit_seconds) hang_up();
+            if (clock_steady_seconds() - last_progress >= write_stall_limit_seconds) hang_up();
             clock_instance().wait_writable(line.out, 55);
             continue;
         }
@@ -124,7 +124,7 @@ void write_all(const char* bytes, size_t length)
         if (n > 0) {
             bytes += n;
             length -= size_t(n);
-            last_progress = clock_seconds();
+            last_progress = clock_steady_seconds();
             continue;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;

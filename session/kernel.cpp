@@ -314,7 +314,7 @@ void door_kernel()
     kernel.running = true;
 
     if (door.kernel_hook) door.kernel_hook();
-    const int64_t now = clock_seconds();
+    const int64_t now = clock_steady_seconds();
 
     if (door.baud_rate != 0 && !(door.disable_flags & disable_carrier_check) && !serial_carrier())
         end_session(cause_carrier);

@@ -2,7 +2,9 @@
 // the real clock's local offset.
 #include "platform/clock.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <string>
@@ -88,6 +90,46 @@ TEST(RealClock, IsTheWallClockShiftedByTheLocalOffset)
     else
         unsetenv("TZ");
     tzset();
+}
+
+TEST_F(ClockTest, SteppingTheLocalClockLeavesSteadyTimeAlone)
+{
+    int64_t steady = clock_steady_seconds();
+    fake.step_local_seconds(3600);
+    EXPECT_EQ(clock_seconds(), jan_1_2026 + 3600);
+    EXPECT_EQ(clock_steady_seconds(), steady);
+    fake.step_local_seconds(-7200);
+    clock_delay_ms(2000);
+    EXPECT_EQ(clock_seconds(), jan_1_2026 - 3600 + 2);
+    EXPECT_EQ(clock_steady_seconds(), steady + 2);
+    fake.set_seconds(jan_1_2026 - 86400);  // set back: steady time stays
+    EXPECT_EQ(clock_steady_seconds(), steady + 2);
+}
+
+// The test setting of the real clock: a file of seconds added to local time,
+// read again when it changes; the steady clock does not move with it.
+TEST(RealClock, ShiftFileStepsLocalTimeAlone)
+{
+    clock_install(nullptr);
+    std::string path = ::testing::TempDir() + "clock_shift_" + std::to_string(getpid());
+    auto write = [&](const char* text) {
+        FILE* f = std::fopen((path + ".new").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text, f);
+        std::fclose(f);
+        std::rename((path + ".new").c_str(), path.c_str());
+    };
+    write("3600\n");
+    int64_t local = clock_seconds();
+    int64_t steady = clock_steady_seconds();
+    setenv("DOOR_TEST_CLOCK_SHIFT", path.c_str(), 1);
+    EXPECT_NEAR(clock_seconds() - local, 3600, 2);
+    write("-3600");
+    EXPECT_NEAR(clock_seconds() - local, -3600, 2);
+    EXPECT_NEAR(clock_steady_seconds() - steady, 0, 2);
+    unsetenv("DOOR_TEST_CLOCK_SHIFT");
+    EXPECT_NEAR(clock_seconds() - local, 0, 2);
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -93,6 +93,30 @@ TEST_F(KernelTest, KeyStartsANewIdleStretchThatWarnsAgain)
     EXPECT_TRUE(session_exits.empty());
 }
 
+// Summer time or a clock set by hand: the local clock jumps an hour either
+// way; the idle count and the minute count follow the steady clock only.
+TEST_F(KernelTest, LocalClockStepsMoveNoSessionTime)
+{
+    clock.advance_seconds(10);
+    keyboard_push_key('x');
+    door_kernel();
+    const int16_t left = door.user_time_left;
+    for (int64_t step : {3600, -7200}) {
+        clock.step_local_seconds(step);
+        clock.advance_seconds(20);
+        door_kernel();
+        EXPECT_TRUE(session_exits.empty()) << step;
+        EXPECT_TRUE(session_messages.empty()) << step;
+        EXPECT_EQ(door.user_time_left, left) << step;
+    }
+    clock.advance_seconds(160);  // 200 seconds idle on the steady clock
+    door_kernel();
+    EXPECT_TRUE(session_exits.empty());
+    clock.advance_seconds(1);
+    door_kernel();
+    EXPECT_EQ(session_exits, std::vector<int>{4});
+}
+
 TEST_F(KernelTest, InactivityCountStartsWhenTheTimeoutIsSwitchedOn)
 {
     door.inactivity_timeout = 0;
