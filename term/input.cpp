@@ -97,7 +97,8 @@ void door_input_str(char* buffer, uint16_t max_length, uint8_t lowest, uint8_t h
             door_disp_str("\n\r");
             return;
         }
-        if (key == 8 && count > 0) {
+        // Terminals on Linux send DEL for their Backspace key.
+        if ((key == 8 || key == 127) && count > 0) {
             door_disp_str("\b \b");
             --count;
             continue;

@@ -72,6 +72,8 @@ TEST_F(InputTest, LineInputEditing)
         {"ab\b\bc\r", 5, 0, 255, "c", "ab\b \b\b \bc\n\r"},
         {std::string("\0\x48q\r", 4), 5, 0, 255, std::string("\0\x48q", 3), "Hq\n\r"},
         {"a\nb\r", 5, ' ', '~', "ab", "ab\n\r"},
+        // DEL edits like Backspace; at the start of the line it is a character.
+        {"12\x7f" "3\r", 2, '0', '9', "13", "12\b \b3\n\r"},
         {"\x7f\r", 5, 0, 255, "\x7f", "\x7f\n\r"},
         {"abc\r", 0, 0, 255, "", "\n\r"},
     };
