@@ -1,13 +1,16 @@
-// Keys of the console's terminal as BIOS key codes. The bytes of one read
-// go through a small state machine: plain characters, Escape alone, Escape
-// with a letter or digit (Alt), and the cursor and function key sequences
-// terminals send in normal (ESC [) and application (ESC O) form. Sequences
+// Keys of the console's terminal as BIOS key codes. The bytes go through a
+// small state machine that keeps its state from one read to the next: plain
+// characters, Escape alone, Escape with a letter or digit (Alt), and the
+// cursor and function key sequences terminals send in normal (ESC [) and
+// application (ESC O) form. A sequence left open at the end of a read is
+// finished after a short quiet time (a lone Escape is then Escape). Sequences
 // the decoder does not know are swallowed whole. UTF-8 from the terminal is
 // mapped back to code page 437 where the character has a glyph there, and
 // dropped otherwise; a byte of 0x80 or above that is not UTF-8 passes as
 // that character.
 #include "platform/keyboard.h"
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 
@@ -123,34 +126,14 @@ uint16_t keypad_final(uint8_t final)
     }
 }
 
-enum class DecodeState {
-    ground,
-    escape,       // ESC seen
-    csi,          // ESC [ and parameters
-    csi_bracket,  // ESC [ [ (the Linux console's F1 to F5)
-    ss3,          // ESC O and parameters
-    utf8,         // inside a UTF-8 sequence
-};
+using Keys = std::vector<uint16_t>;
 
-struct KeyDecoder {
-    DecodeState state = DecodeState::ground;
-    int param = 0;           // first numeric parameter of a sequence
-    int param_count = 0;     // parameters started so far
-    bool odd = false;        // private marker or intermediate: not a key we know
-    bool after_cr = false;   // the previous key was CR: an LF right after it is the same Enter
-    char32_t code_point = 0;
-    int utf8_left = 0;
-    uint8_t utf8_bytes[4] = {};
-    int utf8_count = 0;
-    std::vector<uint16_t>* out = nullptr;
-};
-
-void emit(KeyDecoder& d, uint16_t key)
+void emit(Keys& out, uint16_t key)
 {
-    if (key) d.out->push_back(key);
+    if (key) out.push_back(key);
 }
 
-void start_sequence(KeyDecoder& d, DecodeState state)
+void start_sequence(KeyDecoder& d, KeyDecodeState state)
 {
     d.state = state;
     d.param = 0;
@@ -160,51 +143,51 @@ void start_sequence(KeyDecoder& d, DecodeState state)
 
 // A byte that does not continue a UTF-8 sequence: the bytes so far were not
 // UTF-8 and pass as characters.
-void flush_utf8_bytes(KeyDecoder& d)
+void flush_utf8_bytes(KeyDecoder& d, Keys& out)
 {
-    for (int i = 0; i < d.utf8_count; ++i) emit(d, d.utf8_bytes[i]);
+    for (int i = 0; i < d.utf8_count; ++i) emit(out, d.utf8_bytes[i]);
     d.utf8_count = 0;
-    d.state = DecodeState::ground;
+    d.state = KeyDecodeState::ground;
 }
 
-void feed(KeyDecoder& d, uint8_t c);
+void feed(KeyDecoder& d, Keys& out, uint8_t c);
 
-void feed_ground(KeyDecoder& d, uint8_t c)
+void feed_ground(KeyDecoder& d, Keys& out, uint8_t c)
 {
     bool lf_after_cr = c == 0x0A && d.after_cr;
     d.after_cr = c == 0x0D;
     if (lf_after_cr) return;
     if (c == 0x1B) {
-        d.state = DecodeState::escape;
+        d.state = KeyDecodeState::escape;
         return;
     }
     if (c >= 0xC2 && c <= 0xF4) {
-        d.state = DecodeState::utf8;
+        d.state = KeyDecodeState::utf8;
         d.utf8_left = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
         d.code_point = c & (c >= 0xF0 ? 0x07 : c >= 0xE0 ? 0x0F : 0x1F);
         d.utf8_bytes[0] = c;
         d.utf8_count = 1;
         return;
     }
-    emit(d, ascii_key(c));
+    emit(out, ascii_key(c));
 }
 
-void feed_escape(KeyDecoder& d, uint8_t c)
+void feed_escape(KeyDecoder& d, Keys& out, uint8_t c)
 {
     if (c == '[') {
-        start_sequence(d, DecodeState::csi);
+        start_sequence(d, KeyDecodeState::csi);
     } else if (c == 'O') {
-        start_sequence(d, DecodeState::ss3);
+        start_sequence(d, KeyDecodeState::ss3);
     } else if (uint16_t alt = bios_alt_key(static_cast<char>(c))) {
-        emit(d, alt);
-        d.state = DecodeState::ground;
+        emit(out, alt);
+        d.state = KeyDecodeState::ground;
     } else if (c < 0x20 || c == 0x7F) {
         // Escape, then a control key typed right after it.
-        emit(d, bios_key_escape);
-        d.state = DecodeState::ground;
-        feed(d, c);
+        emit(out, bios_key_escape);
+        d.state = KeyDecodeState::ground;
+        feed(d, out, c);
     } else {
-        d.state = DecodeState::ground;  // Alt with a key that has no BIOS code
+        d.state = KeyDecodeState::ground;  // Alt with a key that has no BIOS code
     }
 }
 
@@ -228,83 +211,73 @@ bool collect_parameter(KeyDecoder& d, uint8_t c)
     return false;
 }
 
-void feed_csi(KeyDecoder& d, uint8_t c)
+void feed_csi(KeyDecoder& d, Keys& out, uint8_t c)
 {
     if (c == '[' && d.param_count == 0 && !d.odd) {
-        d.state = DecodeState::csi_bracket;
+        d.state = KeyDecodeState::csi_bracket;
         return;
     }
     if (collect_parameter(d, c)) return;
     if (c < 0x40 || c > 0x7E) {  // a control byte breaks the sequence off
-        d.state = DecodeState::ground;
-        feed(d, c);
+        d.state = KeyDecodeState::ground;
+        feed(d, out, c);
         return;
     }
-    d.state = DecodeState::ground;
+    d.state = KeyDecodeState::ground;
     if (d.odd) return;
     // Modifier parameters (ESC [ 1 ; 5 A) give the plain key.
-    if (c == '~') emit(d, tilde_key(d.param));
-    else if (c == 'Z') emit(d, key_shift_tab);
-    else emit(d, cursor_final(c));
+    if (c == '~') emit(out, tilde_key(d.param));
+    else if (c == 'Z') emit(out, key_shift_tab);
+    else emit(out, cursor_final(c));
 }
 
-void feed_csi_bracket(KeyDecoder& d, uint8_t c)
+void feed_csi_bracket(KeyDecoder& d, Keys& out, uint8_t c)
 {
-    d.state = DecodeState::ground;
-    if (c >= 'A' && c <= 'E') emit(d, function_key(c - 'A' + 1));
-    else if (c < 0x20) feed(d, c);
+    d.state = KeyDecodeState::ground;
+    if (c >= 'A' && c <= 'E') emit(out, function_key(c - 'A' + 1));
+    else if (c < 0x20) feed(d, out, c);
 }
 
-void feed_ss3(KeyDecoder& d, uint8_t c)
+void feed_ss3(KeyDecoder& d, Keys& out, uint8_t c)
 {
     if (collect_parameter(d, c)) return;
-    d.state = DecodeState::ground;
+    d.state = KeyDecodeState::ground;
     if (c < 0x40 || c > 0x7E) {
-        feed(d, c);
+        feed(d, out, c);
         return;
     }
     if (d.odd) return;
     uint16_t key = cursor_final(c);
-    emit(d, key ? key : keypad_final(c));
+    emit(out, key ? key : keypad_final(c));
 }
 
-void feed_utf8(KeyDecoder& d, uint8_t c)
+void feed_utf8(KeyDecoder& d, Keys& out, uint8_t c)
 {
     if ((c & 0xC0) != 0x80) {
-        flush_utf8_bytes(d);
-        feed(d, c);
+        flush_utf8_bytes(d, out);
+        feed(d, out, c);
         return;
     }
     d.utf8_bytes[d.utf8_count++] = c;
     d.code_point = (d.code_point << 6) | (c & 0x3F);
     if (--d.utf8_left > 0) return;
-    d.state = DecodeState::ground;
+    d.state = KeyDecodeState::ground;
     d.utf8_count = 0;
     int b = cp437_from_unicode(d.code_point);
-    if (b >= 0) emit(d, static_cast<uint16_t>(b));
+    if (b >= 0) emit(out, static_cast<uint16_t>(b));
 }
 
-void feed(KeyDecoder& d, uint8_t c)
+void feed(KeyDecoder& d, Keys& out, uint8_t c)
 {
     switch (d.state) {
-    case DecodeState::ground: feed_ground(d, c); break;
-    case DecodeState::escape: feed_escape(d, c); break;
-    case DecodeState::csi: feed_csi(d, c); break;
-    case DecodeState::csi_bracket: feed_csi_bracket(d, c); break;
-    case DecodeState::ss3: feed_ss3(d, c); break;
-    case DecodeState::utf8: feed_utf8(d, c); break;
+    case KeyDecodeState::ground: feed_ground(d, out, c); break;
+    case KeyDecodeState::escape: feed_escape(d, out, c); break;
+    case KeyDecodeState::csi: feed_csi(d, out, c); break;
+    case KeyDecodeState::csi_bracket: feed_csi_bracket(d, out, c); break;
+    case KeyDecodeState::ss3: feed_ss3(d, out, c); break;
+    case KeyDecodeState::utf8: feed_utf8(d, out, c); break;
     }
-    if (d.state != DecodeState::ground) d.after_cr = false;
-}
-
-// The end of the read: a lone Escape is Escape, ESC O alone is Alt-O, a
-// sequence broken off is dropped.
-void finish(KeyDecoder& d)
-{
-    if (d.state == DecodeState::escape) emit(d, bios_key_escape);
-    else if (d.state == DecodeState::ss3 && d.param_count == 0 && !d.odd) emit(d, bios_alt_key('O'));
-    else if (d.state == DecodeState::utf8) flush_utf8_bytes(d);
-    d.state = DecodeState::ground;
+    if (d.state != KeyDecodeState::ground) d.after_cr = false;
 }
 
 // The BIOS keeps 15 keys; this queue is larger so a burst is not cut short,
@@ -313,6 +286,24 @@ constexpr size_t queue_size = 256;
 uint16_t queue[queue_size];
 size_t queue_head = 0;
 size_t queue_count = 0;
+
+// The console's bytes: a sequence may be left open by one read, and the time
+// of the last byte read decides when the quiet time has passed.
+KeyDecoder console_decoder;
+int64_t last_byte_ms = 0;
+
+void push_keys(const Keys& keys)
+{
+    for (uint16_t key : keys) keyboard_push_key(key);
+}
+
+// A clock set back counts as quiet time passed, so a pending Escape is
+// never held for the length of the jump.
+bool quiet_time_passed()
+{
+    int64_t elapsed = clock_instance().local_ms() - last_byte_ms;
+    return elapsed < 0 || elapsed >= keyboard_quiet_ms;
+}
 
 }  // namespace
 
@@ -326,13 +317,27 @@ uint16_t bios_alt_key(char ch)
     return 0;
 }
 
+void key_decoder_feed(KeyDecoder& d, const uint8_t* bytes, size_t length, std::vector<uint16_t>& keys)
+{
+    for (size_t i = 0; i < length; ++i) feed(d, keys, bytes[i]);
+}
+
+bool key_decoder_partial(const KeyDecoder& d) { return d.state != KeyDecodeState::ground; }
+
+void key_decoder_finish(KeyDecoder& d, std::vector<uint16_t>& keys)
+{
+    if (d.state == KeyDecodeState::escape) emit(keys, bios_key_escape);
+    else if (d.state == KeyDecodeState::ss3 && d.param_count == 0 && !d.odd) emit(keys, bios_alt_key('O'));
+    else if (d.state == KeyDecodeState::utf8) flush_utf8_bytes(d, keys);
+    d.state = KeyDecodeState::ground;
+}
+
 std::vector<uint16_t> keyboard_decode(const uint8_t* bytes, size_t length)
 {
     std::vector<uint16_t> keys;
     KeyDecoder d;
-    d.out = &keys;
-    for (size_t i = 0; i < length; ++i) feed(d, bytes[i]);
-    finish(d);
+    key_decoder_feed(d, bytes, length, keys);
+    key_decoder_finish(d, keys);
     return keys;
 }
 
@@ -347,6 +352,7 @@ void keyboard_clear()
 {
     queue_head = 0;
     queue_count = 0;
+    console_decoder = KeyDecoder{};
 }
 
 bool keyboard_poll()
@@ -366,10 +372,20 @@ bool keyboard_poll()
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
             console_close();  // hung up: no more local keys, and no busy waiting on it
+            console_decoder = KeyDecoder{};
             break;
         }
         arrived = true;
-        for (uint16_t key : keyboard_decode(buffer, static_cast<size_t>(n))) keyboard_push_key(key);
+        last_byte_ms = clock_instance().local_ms();
+        Keys keys;
+        key_decoder_feed(console_decoder, buffer, static_cast<size_t>(n), keys);
+        push_keys(keys);
+    }
+    if (key_decoder_partial(console_decoder) && quiet_time_passed()) {
+        Keys keys;
+        key_decoder_finish(console_decoder, keys);
+        push_keys(keys);
+        arrived = arrived || !keys.empty();
     }
     return arrived;
 }

@@ -23,10 +23,48 @@ enum : uint16_t {
 // The BIOS code of Alt with a letter or digit, 0 when there is none.
 uint16_t bios_alt_key(char c);
 
-// Turns the bytes of one read from a terminal into key codes. An Escape
-// followed by more bytes in the same read is an Alt key or a cursor or
-// function key sequence (normal and application-mode forms); a lone Escape
-// at the end of the read is Escape.
+// The decoder of the console's key bytes: one record of state, kept from
+// one read to the next, so that a sequence split over two reads (ESC, then
+// [A) is still one key.
+enum class KeyDecodeState {
+    ground,
+    escape,       // ESC seen
+    csi,          // ESC [ and parameters
+    csi_bracket,  // ESC [ [ (the Linux console's F1 to F5)
+    ss3,          // ESC O and parameters
+    utf8,         // inside a UTF-8 sequence
+};
+
+struct KeyDecoder {
+    KeyDecodeState state = KeyDecodeState::ground;
+    int param = 0;           // first numeric parameter of a sequence
+    int param_count = 0;     // parameters started so far
+    bool odd = false;        // private marker or intermediate: not a key we know
+    bool after_cr = false;   // the previous key was CR: an LF right after it is the same Enter
+    char32_t code_point = 0;
+    int utf8_left = 0;
+    uint8_t utf8_bytes[4] = {};
+    int utf8_count = 0;
+};
+
+// Feeds bytes; the keys they complete are appended to keys. An Escape
+// followed by more bytes is an Alt key or a cursor or function key sequence
+// (normal and application-mode forms).
+void key_decoder_feed(KeyDecoder& decoder, const uint8_t* bytes, size_t length,
+                      std::vector<uint16_t>& keys);
+// Whether the bytes so far end inside a sequence (a lone Escape among them).
+bool key_decoder_partial(const KeyDecoder& decoder);
+// Ends a partial sequence as a quiet time on the terminal does: a lone
+// Escape is Escape, ESC O alone is Alt-O, a sequence broken off is dropped.
+void key_decoder_finish(KeyDecoder& decoder, std::vector<uint16_t>& keys);
+
+// How long the console must stay quiet after a partial sequence before it
+// counts as complete: long enough for the rest of a key split by ssh, short
+// enough that Escape feels immediate.
+constexpr int keyboard_quiet_ms = 50;
+
+// The keys of bytes that arrive together, with nothing after them: feed,
+// then finish.
 std::vector<uint16_t> keyboard_decode(const uint8_t* bytes, size_t length);
 
 // Interrupt 16h: whether a key waits (without taking it), and take one.
@@ -34,8 +72,10 @@ std::vector<uint16_t> keyboard_decode(const uint8_t* bytes, size_t length);
 // push. keyboard_read_key never waits: it gives 0 when no key waits.
 bool keyboard_key_waiting();
 uint16_t keyboard_read_key();
-// Reads what the console has sent, without waiting, into the key queue;
-// returns whether any bytes arrived. A console that has gone away is closed.
+// Reads what the console has sent, without waiting, into the key queue, and
+// ends a partial sequence once the console has been quiet for
+// keyboard_quiet_ms (on the process clock); returns whether bytes arrived or
+// a key was completed. A console that has gone away is closed.
 bool keyboard_poll();
 void keyboard_push_key(uint16_t key);
 void keyboard_clear();

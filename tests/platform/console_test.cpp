@@ -224,6 +224,45 @@ TEST_F(PtyConsole, KeysArriveDecoded)
     EXPECT_FALSE(keyboard_key_waiting());
 }
 
+struct InstalledClock {
+    explicit InstalledClock(Clock& clock) { clock_install(&clock); }
+    ~InstalledClock() { clock_install(nullptr); }
+};
+
+// Over ssh a key often arrives in two reads; the decoder waits for the rest
+// while the console is quiet for less than the quiet time.
+TEST_F(PtyConsole, KeySplitOverTwoWritesIsOneKey)
+{
+    FakeClock fake;
+    InstalledClock installed(fake);
+    ASSERT_TRUE(console_open(false));
+    type("\x1b");
+    EXPECT_FALSE(keyboard_key_waiting()) << "a lone Escape waits for what follows";
+    fake.advance_ms(keyboard_quiet_ms - 1);
+    type("[A");
+    ASSERT_TRUE(keyboard_key_waiting());
+    EXPECT_EQ(keyboard_read_key(), bios_key_up);
+
+    type("\x1b[15");
+    EXPECT_FALSE(keyboard_key_waiting());
+    fake.advance_ms(keyboard_quiet_ms - 1);
+    type("~");
+    EXPECT_EQ(keyboard_read_key(), 0x3F00);  // F5
+    EXPECT_FALSE(keyboard_key_waiting());
+
+    // Quiet for the whole quiet time: Escape, and what comes later is keys
+    // of its own. The idle wait passes the time on the fake clock.
+    type("\x1b");
+    idle_wait();
+    EXPECT_FALSE(keyboard_key_waiting());
+    idle_wait();
+    ASSERT_TRUE(keyboard_key_waiting());
+    EXPECT_EQ(keyboard_read_key(), bios_key_escape);
+    type("[A");
+    EXPECT_EQ(keyboard_read_key(), 0x1A5B);
+    EXPECT_EQ(keyboard_read_key(), 0x1E41);
+}
+
 TEST_F(PtyConsole, IdleWaitPresentsAndEndsAtOnceOnAKey)
 {
     FakeClock fake;

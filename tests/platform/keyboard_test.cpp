@@ -71,6 +71,48 @@ TEST_P(KeyDecode, BytesOfOneReadBecomeKeyCodes)
 INSTANTIATE_TEST_SUITE_P(Cases, KeyDecode, testing::ValuesIn(decode_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A key split over two reads, anywhere, is the same key: the decoder keeps
+// the partial sequence until the rest arrives.
+TEST(KeyDecode, BytesSplitAnywhereGiveTheSameKeys)
+{
+    for (const DecodeCase& c : decode_cases) {
+        for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+            KeyDecoder decoder;
+            std::vector<uint16_t> keys;
+            key_decoder_feed(decoder, bytes, cut, keys);
+            key_decoder_feed(decoder, bytes + cut, c.bytes.size() - cut, keys);
+            key_decoder_finish(decoder, keys);
+            EXPECT_EQ(keys, c.keys) << c.name << " cut after " << cut << " bytes";
+        }
+    }
+}
+
+TEST(KeyDecode, PartialUntilTheSequenceEnds)
+{
+    const struct {
+        std::string bytes;
+        bool partial;
+        std::vector<uint16_t> keys_so_far;
+    } cases[] = {
+        {"\x1B", true, {}},
+        {"a\x1B[", true, {0x1E61}},
+        {"\x1B[15", true, {}},
+        {"\x1B[15~", false, {0x3F00}},
+        {"\x1BO", true, {}},
+        {"\xE2\x96", true, {}},
+        {"\x1B[A", false, {0x4800}},
+        {"\r", false, {0x1C0D}},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder decoder;
+        std::vector<uint16_t> keys;
+        key_decoder_feed(decoder, reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), keys);
+        EXPECT_EQ(key_decoder_partial(decoder), c.partial) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(keys, c.keys_so_far) << testing::PrintToString(c.bytes);
+    }
+}
+
 TEST(KeyDecode, EveryByteAloneGivesAtMostOneKey)
 {
     for (int b = 0; b < 256; ++b) {
