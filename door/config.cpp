@@ -15,7 +15,7 @@
 #include "platform/dos_path.h"
 #include "platform/fixed_text.h"
 #include "term/colour.h"
-#include "term/input.h"
+#include "term/words.h"
 
 const char* const door_builtin_config_keywords[47] = {
     "Node",

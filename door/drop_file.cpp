@@ -13,7 +13,7 @@
 #include "platform/dos_file.h"
 #include "platform/fixed_text.h"
 #include "platform/process.h"
-#include "term/input.h"
+#include "term/words.h"
 
 const char* const door_builtin_info_file_names[6] = {
     "DORINFO1.DEF", "DORINFO1.DEF", "CHAIN.TXT", "SFDOORS.DAT", "DOOR.SYS", "CALLINFO.BBS",

@@ -18,6 +18,7 @@
 #include "serial/serial.h"
 #include "session/status_line.h"
 #include "term/input.h"
+#include "term/screen_state.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "session/spawn.h"
 #include "session/status_line.h"
 #include "term/input.h"
+#include "term/screen_state.h"
 #include "term/output.h"
 
 char display_request = 0;

@@ -9,7 +9,7 @@
 #include "door/control.h"
 #include "door/init.h"
 #include "screen/screen.h"
-#include "term/input.h"
+#include "term/screen_state.h"
 
 uint8_t status_page = 8;
 

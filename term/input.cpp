@@ -1,14 +1,12 @@
 // Keys from both sides through one input buffer that marks each key's
 // source, line input with echo and editing, answers from a set of keys, the
-// caller's carrier and DTR, the time-slice release, the transmitter drain,
-// the saved local screen state and the small text helpers of start-up.
+// caller's carrier and DTR, the time-slice release and the transmitter drain.
 #include "term/input.h"
 
 #include "door/init.h"
 #include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
-#include "screen/screen.h"
 #include "serial/serial.h"
 #include "session/kernel.h"
 #include "term/output.h"
@@ -17,7 +15,6 @@ namespace {
 
 uint16_t write_index = 0;
 uint16_t read_index = 0;
-ScreenTextInfo saved_state{1, 1, 80, 25, 7, 1, 1};
 
 bool buffer_ready()
 {
@@ -156,41 +153,4 @@ void door_wait_drain(uint16_t limit_ticks)
         if (now >= start + limit_ticks || now < start) return;
         clock_delay_ms(tick_ms);
     }
-}
-
-void door_save_screen_state() { screen_get_text_info(&saved_state); }
-
-void door_restore_screen_state()
-{
-    screen_window(saved_state.window_left, saved_state.window_top, saved_state.window_right,
-                  saved_state.window_bottom);
-    screen_set_attrib(saved_state.attribute);
-    screen_gotoxy(saved_state.cursor_column, saved_state.cursor_row);
-}
-
-char* door_first_word(const char* text, char* out)
-{
-    if (!out) return out;
-    char* o = out;
-    if (text)
-        for (const char* p = text; *p && *p != ' '; ++p) *o++ = *p;
-    *o = '\0';
-    return out;
-}
-
-const char* door_skip_word(const char* text)
-{
-    if (!text) return text;
-    const char* p = text;
-    while (*p && *p != ' ') ++p;
-    while (*p == ' ') ++p;
-    return p;
-}
-
-void door_proper_name(char* text)
-{
-    if (!text || !*text) return;
-    ascii_capitalise_words(text);
-    size_t n = strlen(text);
-    if (text[n - 1] == '\n') text[n - 1] = '\0';
 }

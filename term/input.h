@@ -1,6 +1,6 @@
 // Keys from both sides through one input buffer marked with each key's
 // source, line input, answers from a set, line control, the time-slice
-// release, the transmitter drain, the saved screen state and text helpers.
+// release and the transmitter drain.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +15,6 @@ int door_carrier();
 void door_set_dtr(uint8_t raise);
 void door_release_slice();
 void door_wait_drain(uint16_t limit_ticks);
-void door_save_screen_state();
-void door_restore_screen_state();
-char* door_first_word(const char* text, char* out);
-const char* door_skip_word(const char* text);
-void door_proper_name(char* text);
 
 // Empties the input buffer's indices (start-up allocates the arrays).
 void door_input_reset();

@@ -1,6 +1,5 @@
 // Keys and line input: the input buffer's limits, line editing, answers from
-// a set, line control in local and remote sessions, the transmitter drain,
-// the saved screen state and the text helpers.
+// a set, line control in local and remote sessions and the transmitter drain.
 #include "term/input.h"
 
 #include "term/output.h"
@@ -154,51 +153,6 @@ TEST_F(InputTest, DrainEndsAtMidnight)
     line.pending_polls = -1;
     door_wait_drain(60000);
     EXPECT_LT(clock_ticks(), 100u);
-}
-
-TEST_F(InputTest, ScreenStateIsSavedAndRestored)
-{
-    screen_window(1, 1, 80, 23);
-    screen_set_attrib(0x1E);
-    screen_gotoxy(7, 9);
-    door_save_screen_state();
-    screen_window(1, 24, 80, 25);
-    screen_set_attrib(0x70);
-    screen_gotoxy(1, 1);
-    door_restore_screen_state();
-    const ScreenTextInfo info = text_info();
-    EXPECT_EQ(info.window_top, 1);
-    EXPECT_EQ(info.window_bottom, 23);
-    EXPECT_EQ(info.attribute, 0x1E);
-    EXPECT_EQ(info.cursor_column, 7);
-    EXPECT_EQ(info.cursor_row, 9);
-}
-
-TEST_F(InputTest, TextHelpers)
-{
-    char out[32];
-    EXPECT_STREQ(door_first_word("BaudRate 2400", out), "BaudRate");
-    EXPECT_STREQ(door_first_word("", out), "");
-    EXPECT_STREQ(door_skip_word("BaudRate   2400 x"), "2400 x");
-    EXPECT_STREQ(door_skip_word("Alone"), "");
-
-    const struct {
-        const char* in;
-        const char* out;
-    } names[] = {
-        {"GREEN VALLEY  ROAD\n", "Green Valley  Road"},
-        {"", ""},
-        {"\n", ""},
-        {"a", "A"},
-        {"jOHN o'BRIEN", "John O'brien"},
-        {" leading", " Leading"},
-    };
-    for (const auto& c : names) {
-        char text[32];
-        std::strcpy(text, c.in);
-        door_proper_name(text);
-        EXPECT_STREQ(text, c.out) << c.in;
-    }
 }
 
 }  // namespace
