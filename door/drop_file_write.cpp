@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "door/control.h"
-#include "door/drop_file.h"
+#include "door/exitinfo.h"
 #include "door/exit.h"
 #include "platform/ascii_text.h"
 #include "platform/dos_file.h"

@@ -1,6 +1,8 @@
 // EXITINFO.BBS: its four record sizes read into the control block and
 // written back at exit. Each record is a table of fields by offset; reading
 // and writing walk the same table, so what is read is what goes back.
+#include "door/exitinfo.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -372,8 +374,6 @@ uint8_t exitinfo_write_base(DosStream* stream, size_t bytes)
 
 }  // namespace
 
-int32_t door_file_size(DosStream* stream) { return dos_file_length(stream); }
-
 void pstring_to_text(char* dest, size_t dest_size, const uint8_t* field, size_t n)
 {
     if (!dest_size) return;
@@ -400,7 +400,7 @@ void door_read_exitinfo()
     if (!dos_file_exists(path)) return;
     DosStream* stream = dos_fopen(path, "rb");
     if (!stream) return;
-    int32_t size = door_file_size(stream);
+    int32_t size = dos_file_length(stream);
 
     if (size >= exitinfo_large_size) {
         uint8_t* record = take_buffer(door_rt.exitinfo_large_record, exitinfo_large_size);

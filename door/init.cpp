@@ -11,6 +11,7 @@
 #include "door/config.h"
 #include "door/control.h"
 #include "door/drop_file.h"
+#include "door/exitinfo.h"
 #include "door/exit.h"
 #include "door/log.h"
 #include "door/texts.h"

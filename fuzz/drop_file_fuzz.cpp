@@ -13,6 +13,7 @@
 
 #include "door/control.h"
 #include "door/drop_file.h"
+#include "door/exitinfo.h"
 #include "door/exit.h"
 
 namespace {

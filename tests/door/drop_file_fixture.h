@@ -16,6 +16,7 @@
 
 #include "door/control.h"
 #include "door/drop_file.h"
+#include "door/exitinfo.h"
 #include "door/exit.h"
 #include "platform/dos_file.h"
 
