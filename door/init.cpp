@@ -280,7 +280,9 @@ void door_detect_multitasker()
 
 void door_open_serial_port()
 {
-    if (door_rt.locked_baud != 1 && ((door.disable_flags & 0x08) || door.baud_rate != 0))
+    // A locked speed of 0 locks nothing, as 1 does: a remote call must not
+    // become a local one.
+    if (door_rt.locked_baud > 1 && ((door.disable_flags & 0x08) || door.baud_rate != 0))
         door.baud_rate = door_rt.locked_baud;
     if (door_rt.forced_port != 0xFF) door.port_number = door_rt.forced_port;
     serial_open(door.baud_rate);

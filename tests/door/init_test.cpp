@@ -291,6 +291,7 @@ TEST_F(DoorInitTest, OpeningTheLineAppliesTheLockedRateAndForcedPort)
         int opens;
     } cases[] = {
         {2400, 1, 0, 0xFF, 2400, 1, 1},
+        {2400, 0, 0, 0xFF, 2400, 1, 1},  // a locked speed of 0 locks nothing
         {2400, 38400, 0, 0xFF, 38400, 1, 1},
         {0, 38400, 0, 0xFF, 0, 1, 0},
         {0, 38400, 0x08, 0xFF, 38400, 1, 1},
