@@ -123,10 +123,11 @@ void app_menu_loop()
             app_press_any_key();
             continue;
         }
+        // The caller hears of the change only once it is stored.
+        app_store_choice();
         door_printf("`bright blue`Changing to Language `bright cyan`%d %s.\r\n", chosen_language,
                     LanguageTable[chosen_language - 1]);
         door_printf(returning_text);
-        app_store_choice();
         host_exit(0);
     }
 }

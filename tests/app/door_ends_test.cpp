@@ -23,6 +23,7 @@ struct Case {
     std::vector<std::string> texts;  // the caller sees each of these, in order
     std::function<void(const NodeDir&)> check = nullptr;
     bool as_nobody = false;          // run unprivileged, so permissions bite
+    std::string absent = "";         // the caller never sees this
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -74,8 +75,8 @@ const Case cases[] = {
      [](const NodeDir& n) { n.set_node_file("SYSDAT2.DAT", std::string(256, 'A')); }, "", 1,
      {"Unable to open: "}},
     {"DoorsTmpOfThreeBytes", [](const NodeDir& n) { n.set_doors_tmp("abc"); }, "1\r", 1,
-     {returning, "Unable to read C:\\NODE1\\NWORK\\DOORS.TMP\r\n", returning},
-     [](const NodeDir& n) { expect_record(n, "abc"); }},
+     {"Unable to read C:\\NODE1\\NWORK\\DOORS.TMP\r\n", returning},
+     [](const NodeDir& n) { expect_record(n, "abc"); }, false, "Changing to Language"},
     {"ReadOnlyNodeDirectory",
      [](const NodeDir& n) {
          for (const char* file : {"NODE1/SYSDAT2.DAT", "NODE1/VESK.CFG", "NODE1/DORINFO1.DEF",
@@ -159,6 +160,9 @@ TEST_P(Sessions, EndInGoodOrder)
     if (c.check) c.check(node);
     if (!remote) return;
     const std::string& output = door.output();
+    if (!c.absent.empty()) {
+        EXPECT_EQ(output.find(c.absent), std::string::npos) << output;
+    }
     size_t at = 0;
     for (const auto& text : c.texts) {
         size_t found = output.find(text, at);
