@@ -484,6 +484,20 @@ uint8_t index_of_named_file(const char* path)
     return 0xFF;
 }
 
+// The directory part of a file's path, with its separator: EXITINFO.BBS
+// belongs beside the drop file, never to the working directory of another
+// caller's session. Empty for a bare name (the working directory holds it).
+template <size_t N>
+void directory_of(char (&dir)[N], const char* path)
+{
+    size_t end = 0;
+    for (size_t i = 0; path[i]; ++i)
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') end = i + 1;
+    text_copy_n(dir, path, end);
+    // "C:" alone is the drive's current directory, not its root.
+    if (end == 2 && path[1] == ':') text_append(dir, ".");
+}
+
 }  // namespace
 
 const char* door_join_path(const char* dir, const char* name)
@@ -558,7 +572,7 @@ bool door_read_drop_file()
         index = index_of_named_file(door.bbs_dir);
         if (index != 0xFF) {
             text_copy(door.info_file_path, door.bbs_dir);
-            door.info_file_dir[0] = '\0';
+            directory_of(door.info_file_dir, door.bbs_dir);
         }
     }
     if (index == 0xFF)

@@ -180,7 +180,7 @@ TEST_F(SearchTest, BbsDirNamingTheFile)
         ASSERT_TRUE(door_read_drop_file());
         EXPECT_EQ(door.info_type, c.type);
         EXPECT_STREQ(door.info_file_path, path(c.name).c_str());
-        EXPECT_STREQ(door.info_file_dir, "");
+        EXPECT_EQ(door.info_file_dir, path("node1/"));
     }
 
     // A file of no known name: the search goes on.
@@ -190,6 +190,40 @@ TEST_F(SearchTest, BbsDirNamingTheFile)
     ASSERT_TRUE(door_read_drop_file());
     EXPECT_EQ(door.info_type, info_chain_txt);
     EXPECT_STREQ(door.info_file_dir, ".\\");
+}
+
+// bbs_dir naming the drop file: EXITINFO.BBS is the one beside it. Another
+// caller's EXITINFO.BBS left in the working directory is neither read nor
+// written, and the node's DOOR.SYS is what goes back.
+TEST_F(SearchTest, ExitinfoBesideTheNamedFile)
+{
+    std::string stale(exitinfo_base_size, '\0');
+    stale[373] = char(255);  // security 255
+    write("cwd/EXITINFO.BBS", stale);
+    fs::current_path(path("cwd"));
+    Lines lines = door_sys_31();
+    lines[18] = "20";
+    write("node1/DOOR.SYS", crlf(lines));
+    use_bbs_dir("node1/DOOR.SYS");
+    ASSERT_TRUE(door_read_drop_file());
+    door_read_exitinfo();
+    EXPECT_EQ(door.user_record_loaded, 0);
+    EXPECT_EQ(door.user_security, 30);
+    door.user_time_left = 15;
+    door_write_back_drop_file();
+    EXPECT_EQ(read("cwd/EXITINFO.BBS"), stale);
+    lines[17] = "900";
+    lines[18] = "15";
+    EXPECT_EQ(read("node1/DOOR.SYS"), crlf(lines));
+
+    // Beside the file it is this caller's record.
+    write("node1/EXITINFO.BBS", stale);
+    fresh_control();
+    use_bbs_dir("node1/DOOR.SYS");
+    ASSERT_TRUE(door_read_drop_file());
+    door_read_exitinfo();
+    EXPECT_EQ(door.user_record_loaded, 1);
+    EXPECT_EQ(door.user_security, 255);
 }
 
 TEST_F(SearchTest, DirectoryOrPipeIsNotChosen)
