@@ -38,6 +38,9 @@ bool copy_blocks(DosStream* from, DosStream* to, uint8_t* buffer)
 bool bbs_copy_file(const char* source, const char* destination)
 {
     if (!source || !destination) return false;
+    // Onto itself the sharing modes would refuse the second open only after
+    // every retry; the copy could never succeed.
+    if (dos_same_file(source, destination)) return false;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[copy_block_size]);
     if (!buffer) return false;
     OwnedStream from(bbs_open_shared(source, "rb", dos_deny_write));

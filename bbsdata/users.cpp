@@ -103,6 +103,8 @@ static bool same_name(const char* a, const char* b)
 // First slot of a name's probe, 0 when its hash gives no valid slot.
 static int32_t home_slot(const char* name)
 {
+    // An empty name marks a free slot: it is never a name to store.
+    if (name[0] == '\0') return 0;
     int32_t hash = bbs_name_hash(name);
     return hash < 0 ? 0 : hash + 1;
 }
@@ -245,6 +247,13 @@ int16_t bbs_find_user(const char* name)
     return -1;
 }
 
+// A conference of the system: 1 to the conference count. Any other number
+// would reach another user's records.
+static bool conference_exists(int32_t conference)
+{
+    return conference >= 1 && conference <= bbs_conference_count;
+}
+
 int32_t bbs_user_conf_number(int32_t user, int32_t conference)
 {
     return int32_t(uint32_t(user - 1) * uint32_t(bbs_conference_count) + uint32_t(conference));
@@ -280,7 +289,7 @@ void bbs_bump_counters(const char* first, const char* second, int16_t conference
             bbs_user_save(u);
         }
     }
-    int16_t v = bbs_find_user(second);
+    int16_t v = conference_exists(conference) ? bbs_find_user(second) : -1;
     if (v != -1) {
         BbsSequenceLock guard(bbs_users_spm);
         if (guard.held()) adjust_conf_record(bbs_user_conf_number(v, conference), 1);
@@ -289,6 +298,7 @@ void bbs_bump_counters(const char* first, const char* second, int16_t conference
 
 bool bbs_adjust_conf_counter(const char* name, int16_t conference, int16_t amount)
 {
+    if (!conference_exists(conference)) return false;
     int16_t u = bbs_find_user(name);
     if (u == -1) return false;
     BbsSequenceLock guard(bbs_users_spm);
@@ -297,6 +307,7 @@ bool bbs_adjust_conf_counter(const char* name, int16_t conference, int16_t amoun
 
 bool bbs_adjust_conf_counter_all(int16_t conference, int16_t amount)
 {
+    if (!conference_exists(conference)) return false;
     BbsSequenceLock guard(bbs_users_spm);
     if (!guard.held()) return false;
     bool all = true;

@@ -88,8 +88,8 @@ int32_t bbs_name_hash(const char* name);
 // The slot after s: s + 1, and 1 after 65521.
 inline int32_t bbs_next_slot(int32_t slot) { return slot >= index_slot_count ? 1 : slot + 1; }
 
-// An index operation that could not complete: a name whose hash is not a
-// valid slot, a slot beyond the end of a short index file, a full index on
+// An index operation that could not complete: an empty name (it marks a
+// free slot) or a name whose hash is not a valid slot, a slot beyond the end of a short index file, a full index on
 // insert, or a guard never granted.
 inline constexpr int32_t bbs_index_failed = -1;
 // Slot of the name (ignoring the case of a to z), 0 when absent (also after
@@ -109,10 +109,12 @@ bool bbs_index_prepare(RecordFile& index);
 // User number from USERS.IDX, else from ALIAS.IDX; -1 when absent.
 int16_t bbs_find_user(const char* name);
 // Adds 1 to the first user's counter and to the second user's counter of
-// the conference.
+// the conference. A conference outside 1 to bbs_conference_count is refused
+// here and below: its record would be another user's.
 void bbs_bump_counters(const char* first, const char* second, int16_t conference);
 // Adds the amount to the user's conference counter, kept within 0 to 32767.
-// False when the user is absent or the record could not be changed.
+// False when the conference or the user is absent or the record could not be
+// changed.
 bool bbs_adjust_conf_counter(const char* name, int16_t conference, int16_t amount);
 // The same for every user of USERS.DAT.
 bool bbs_adjust_conf_counter_all(int16_t conference, int16_t amount);

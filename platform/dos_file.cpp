@@ -558,6 +558,14 @@ bool dos_rename(const char* from, const char* to)
     return renameat2(AT_FDCWD, old_host.c_str(), AT_FDCWD, new_host.c_str(), RENAME_NOREPLACE) == 0;
 }
 
+bool dos_same_file(const char* a, const char* b)
+{
+    std::string host_a, host_b;
+    struct stat sa{}, sb{};
+    return dos_host_path(a, host_a) && dos_host_path(b, host_b) && stat(host_a.c_str(), &sa) == 0 &&
+           stat(host_b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 uint64_t dos_free_space(const char* dos_path)
 {
     std::string host;

@@ -80,5 +80,7 @@ bool dos_find_first(const char* dos_path, uint8_t attrib, DosFindResult* result)
 bool dos_file_exists(const char* dos_path);
 bool dos_remove(const char* dos_path);
 bool dos_rename(const char* from, const char* to);
+// True when both paths name one existing file (the same inode).
+bool dos_same_file(const char* a, const char* b);
 // Free bytes on the drive of the path (statvfs).
 uint64_t dos_free_space(const char* dos_path);

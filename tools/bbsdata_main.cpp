@@ -20,6 +20,7 @@
 #include "bbsdata/sysdat2.h"
 #include "bbsdata/users.h"
 #include "bbsdata/whoson.h"
+#include "platform/dos_file.h"
 #include "platform/fixed_text.h"
 #include "platform/process.h"
 
@@ -28,6 +29,8 @@ namespace {
 constexpr int status_ok = 0;
 constexpr int status_absent = 1;
 constexpr int status_unusable = 2;
+// queue-put makes at most this many records past the end of WHOSON.DAT.
+constexpr int queue_put_reach = 1000;
 
 // The arguments a command may take; each command reads the ones it declares.
 struct Args {
@@ -180,8 +183,16 @@ int cmd_user_find(const Args& a)
     return fail(status_absent, "%s not found", a.name.c_str());
 }
 
+// An empty name marks a free slot of an index: storing one would lose the
+// user.
+int refuse_empty(const std::string& name)
+{
+    return name.empty() ? fail(status_unusable, "a user name cannot be empty") : status_ok;
+}
+
 int cmd_user_add(const Args& a)
 {
+    if (int status = refuse_empty(a.name)) return status;
     if (int status = open_indexes(a, true)) return status;
     int32_t slot = bbs_index_insert(bbs_users_idx, a.name.c_str(), uint16_t(a.number));
     if (slot <= 0) return fail(status_unusable, "%s: cannot insert %s", bbs_users_idx.path, a.name.c_str());
@@ -191,6 +202,7 @@ int cmd_user_add(const Args& a)
 
 int cmd_user_rename(const Args& a)
 {
+    if (int status = refuse_empty(a.other)) return status;
     if (int status = open_indexes(a, false)) return status;
     int32_t slot = bbs_index_rename(bbs_users_idx, a.name.c_str(), a.other.c_str());
     if (slot == 0) return fail(status_absent, "%s not found", a.name.c_str());
@@ -204,6 +216,13 @@ int cmd_queue_put(const Args& a)
     NEED_DIR(bbs_main_dir, a.dir);
     bbs_detect_share();
     bbs_whoson_open();
+    // A record far past the end would grow the file by its zero records for
+    // nothing (record 65535 is 268 MB).
+    int32_t length = bbs_whoson.open_flag ? dos_file_length(bbs_whoson.stream) : 0;
+    int32_t records = length < 0 ? 0 : (length + whoson_record_size - 1) / whoson_record_size;
+    if (a.record > records + queue_put_reach)
+        return fail(status_unusable, "%s: record %d is more than %d past the end (%d records)",
+                    bbs_whoson.path, a.record, queue_put_reach, records);
     if (!bbs_whoson_extend(a.record))
         return fail(status_unusable, "%s: cannot make record %d", bbs_whoson.path, a.record);
     int stored = bbs_queue_put_text(a.record, a.text.c_str());
@@ -221,8 +240,13 @@ int cmd_queue_get(const Args& a)
     std::string path = path_of(bbs_whoson);
     if (!bbs_file_exists(path.c_str())) return fail(status_unusable, "%s not found", path.c_str());
     bbs_whoson_open();
-    if (!bbs_whoson.read(a.record))
-        return fail(status_unusable, "%s: no record %d", bbs_whoson.path, a.record);
+    if (!bbs_whoson.read(a.record)) {
+        // Wholly past the end is absent; a record cut short is unusable.
+        int32_t length = bbs_whoson.open_flag ? dos_file_length(bbs_whoson.stream) : -1;
+        if (length >= 0 && int64_t(a.record - 1) * whoson_record_size >= length)
+            return fail(status_absent, "%s: no record %d", bbs_whoson.path, a.record);
+        return fail(status_unusable, "%s: record %d unreadable", bbs_whoson.path, a.record);
+    }
     // At most one ring's worth, even while other nodes keep putting.
     for (int i = 0; i < whoson_queue_size - 1; ++i) {
         int byte = bbs_queue_get(a.record);

@@ -46,9 +46,10 @@ TEST_F(FileUtilsTest, FailedCopiesLeaveFilesAlone)
     EXPECT_FALSE(dirs.exists("MAIN/COPY.DAT"));
     write_dated("SOURCE.DAT", "data");
     EXPECT_FALSE(bbs_copy_file(path("SOURCE.DAT").c_str(), dirs.path("NOWHERE/COPY.DAT").c_str()));
-    // A copy onto itself is refused by the sharing modes, never emptying it.
+    // A copy onto itself is refused at once, never emptying it.
     EXPECT_FALSE(bbs_copy_file(path("SOURCE.DAT").c_str(), path("source.dat").c_str()));
     EXPECT_EQ(dirs.read_file("MAIN/SOURCE.DAT"), "data");
+    EXPECT_EQ(waited_ms(), 0);
     EXPECT_FALSE(bbs_copy_file(nullptr, path("COPY.DAT").c_str()));
 }
 

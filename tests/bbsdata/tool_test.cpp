@@ -171,6 +171,14 @@ TEST(Tool, UserCommands)
     EXPECT_EQ(bbsdata(dirs, {"user-find", dirs.main(), "Ann Smith"}).status, 1);
     EXPECT_EQ(bbsdata(dirs, {"user-find", dirs.main(), "Ann Jones"}).out, "12\n");
     EXPECT_EQ(bbsdata(dirs, {"user-rename", dirs.main(), "Nobody", "X"}).status, 1);
+    // An empty name would mark the user's slot free.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"user-rename", dirs.main(), "Ann Jones", ""}, {"user-add", dirs.main(), "", "3"}}) {
+        ToolRun empty = bbsdata(dirs, args);
+        EXPECT_EQ(empty.status, 2) << args[0];
+        expect_one_line(empty);
+    }
+    EXPECT_EQ(bbsdata(dirs, {"user-find", dirs.main(), "Ann Jones"}).out, "12\n");
 
     // A short index is unusable, and user-add does not overwrite it.
     dirs.write_file("MAIN/MWORK/USERS.IDX", std::string(650, '\0'));
@@ -202,8 +210,11 @@ TEST(Tool, QueueCommands)
     expect_one_line(full);
     EXPECT_EQ(bbsdata(dirs, {"queue-get", dirs.main(), "2"}).out, std::string(1023, 'q'));
 
+    ToolRun past_end = bbsdata(dirs, {"queue-get", dirs.main(), "4"});
+    EXPECT_EQ(past_end.status, 1) << "an absent record";
+    expect_one_line(past_end);
     std::vector<std::vector<std::string>> bad = {
-        {"queue-get", dirs.main(), "4"},                      // past the end
+        {"queue-put", dirs.main(), "1004", "x"},              // more than 1,000 past the end
         {"queue-get", dirs.path("NOWHERE"), "1"},
         {"queue-put", dirs.path("NOWHERE"), "1", "x"},
         {"queue-put", dirs.main(), "0", "x"},

@@ -143,6 +143,10 @@ TEST_F(IndexTest, ShortIndexAndBadNamesFailClearly)
     ASSERT_GT(insert("Keep", 7), 0);
     EXPECT_EQ(bbs_index_rename(bbs_users_idx, "keep", "\xFF" "x"), bbs_index_failed);
     EXPECT_GT(find("Keep"), 0) << "a refused rename keeps the old entry";
+    // An empty name marks a free slot: never stored, never renamed to.
+    EXPECT_EQ(insert("", 1), bbs_index_failed);
+    EXPECT_EQ(bbs_index_rename(bbs_users_idx, "keep", ""), bbs_index_failed);
+    EXPECT_GT(find("Keep"), 0);
     bbs_at_exit();
     dirs.write_file("MAIN/MWORK/USERS.IDX", std::string(100 * 65, '\0'));
     bbs_index_open(0);
@@ -182,6 +186,15 @@ TEST_F(IndexTest, ConferenceCountersStayWithinRange)
         EXPECT_EQ(after.substr(0, 5 * 13), spm.substr(0, 5 * 13));
     }
     EXPECT_FALSE(bbs_adjust_conf_counter("nobody", 1, 1));
+
+    // Conferences outside 1 to 2 would reach Ann's neighbours' records.
+    std::string before = dirs.read_file("MAIN/MWORK/USERS.SPM");
+    for (int16_t conference : {0, 3, -1}) {
+        EXPECT_FALSE(bbs_adjust_conf_counter("ann", conference, 1)) << conference;
+        EXPECT_FALSE(bbs_adjust_conf_counter_all(conference, 1)) << conference;
+        bbs_bump_counters("nobody", "ann", conference);
+    }
+    EXPECT_EQ(dirs.read_file("MAIN/MWORK/USERS.SPM"), before);
 }
 
 TEST_F(IndexTest, BumpCountersRaisesBothAndClearsReserved)
