@@ -52,11 +52,18 @@ struct ConsoleState {
     // what the terminal shows now
     uint8_t shown[video_page_bytes] = {};
     bool shown_valid = false;
+    bool clear_needed = true;     // the next full drawing starts from a cleared terminal
     bool cursor_shown = false;
-    int cursor_row = -1;
+    int cursor_row = -1;          // terminal position of the cursor shown
     int cursor_column = -1;
+    // The terminal's size; at most 80 x 25 of it is used.
     int rows = video_rows;
     int columns = video_columns;
+    // The view: with fewer than 25 rows, the status line keeps the bottom
+    // two and the window's rows from view_top fill the rest.
+    int view_top = 0;
+    bool notice_shown = false;
+    struct sigaction saved_winch {};
     // ANSI: the terminal's cursor and colour as the last output left them
     int ansi_row = -1;
     int ansi_column = -1;
@@ -65,6 +72,15 @@ struct ConsoleState {
 };
 
 ConsoleState console;
+
+// Set by SIGWINCH; the next drawing takes the new size.
+volatile sig_atomic_t resized = 0;
+
+// The local screen's status line: its last two rows, always shown.
+constexpr int status_rows = 2;
+constexpr int status_top = video_rows - status_rows;
+// A smaller terminal gets a notice instead of the screen.
+constexpr int least_rows = 24;
 
 // For the fatal-signal handler, which may only use plain variables.
 volatile sig_atomic_t restore_fd = -1;
@@ -98,17 +114,6 @@ void restore_on_fatal_signal()
     }
 }
 
-void build_restore_text()
-{
-    std::string text = std::string(ansi_reset) + "\x1b[" + std::to_string(console.rows) + ";1H\r\n";
-    if (console.presenter == Presenter::curses) {
-        const char* leave = tigetstr(const_cast<char*>("rmcup"));
-        if (leave && leave != reinterpret_cast<const char*>(-1)) text += leave;
-    }
-    restore_length = text.size() < sizeof restore_text ? text.size() : 0;
-    std::memcpy(restore_text, text.data(), restore_length);
-}
-
 void install_fatal_handlers() { fatal_signal_add_restorer(restore_on_fatal_signal); }
 
 void set_raw_mode(int fd)
@@ -128,15 +133,78 @@ void restore_mode_now()
     if (console.have_saved) tcsetattr(console.fd, TCSADRAIN, &console.saved);
 }
 
+// The terminal's size; a terminal that does not tell counts as 80 x 25.
 void query_size()
 {
     console.rows = video_rows;
     console.columns = video_columns;
     winsize ws{};
     if (ioctl(console.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-        if (ws.ws_row < video_rows) console.rows = ws.ws_row;
-        if (ws.ws_col < video_columns) console.columns = ws.ws_col;
+        console.rows = ws.ws_row;
+        console.columns = ws.ws_col;
     }
+}
+
+void on_resize(int) { resized = 1; }
+
+void catch_resize()
+{
+    struct sigaction action {};
+    action.sa_handler = on_resize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, &console.saved_winch);
+}
+
+void release_resize() { sigaction(SIGWINCH, &console.saved_winch, nullptr); }
+
+bool too_small() { return console.rows < least_rows || console.columns < video_columns; }
+
+// Terminal rows used, and of them the rows that show the door's window.
+int shown_rows() { return console.rows < video_rows ? console.rows : video_rows; }
+int window_rows() { return shown_rows() - status_rows; }
+
+// The page row a terminal row shows.
+int page_row(int terminal_row)
+{
+    int window = window_rows();
+    return terminal_row < window ? console.view_top + terminal_row : status_top + terminal_row - window;
+}
+
+// The terminal row that shows a page row, -1 when it is out of view.
+int terminal_row(int row)
+{
+    if (row >= status_top) return window_rows() + row - status_top;
+    row -= console.view_top;
+    return row >= 0 && row < window_rows() ? row : -1;
+}
+
+// Moves the view so the cursor's row shows; returns whether it moved.
+bool follow_cursor(int row)
+{
+    int top = console.view_top;
+    int window = window_rows();
+    if (top > status_top - window) top = status_top - window;
+    if (row < status_top) {
+        if (row < top) top = row;
+        else if (row >= top + window) top = row - window + 1;
+    }
+    bool moved = top != console.view_top;
+    console.view_top = top;
+    return moved;
+}
+
+void build_restore_text()
+{
+    std::string text = std::string(ansi_reset) + "\x1b[" + std::to_string(shown_rows()) + ";1H\r\n";
+    if (console.presenter == Presenter::curses) {
+        const char* leave = tigetstr(const_cast<char*>("rmcup"));
+        if (leave && leave != reinterpret_cast<const char*>(-1)) text += leave;
+    }
+    restore_length = 0;  // the handler writes nothing while the text changes
+    if (text.size() >= sizeof restore_text) return;
+    std::memcpy(restore_text, text.data(), text.size());
+    restore_length = text.size();
 }
 
 // ncursesw writes wide characters through the C library's multibyte
@@ -219,8 +287,8 @@ bool start_curses()
     set_raw_mode(console.fd);
     def_prog_mode();
     clearok(curscr, TRUE);
-    console.rows = LINES < video_rows ? LINES : video_rows;
-    console.columns = COLS < video_columns ? COLS : video_columns;
+    console.rows = LINES;
+    console.columns = COLS;
     return true;
 }
 
@@ -290,11 +358,49 @@ void ansi_start_screen()
     console.cursor_shown = false;
 }
 
-void forget_shown()
+// The next drawing draws every cell; after a clear when asked.
+void forget_shown(bool clear)
 {
     console.shown_valid = false;
+    console.clear_needed = console.clear_needed || clear;
     console.cursor_row = -1;
     console.cursor_column = -1;
+}
+
+// Takes the size a resize left: the whole screen is drawn again.
+void take_new_size()
+{
+    resized = 0;
+    query_size();
+    if (console.presenter == Presenter::curses) {
+        resizeterm(console.rows, console.columns);
+        clearok(curscr, TRUE);
+    }
+    console.notice_shown = false;
+    build_restore_text();
+    forget_shown(true);
+}
+
+// A terminal too small for the screen shows one line that says so.
+void present_notice()
+{
+    if (console.notice_shown) return;
+    std::string text = "VESK: the console needs 80x24, this terminal is " + std::to_string(console.columns) +
+                       'x' + std::to_string(console.rows);
+    if (text.size() > static_cast<size_t>(console.columns)) text.resize(static_cast<size_t>(console.columns));
+    if (console.presenter == Presenter::curses) {
+        erase();
+        attrset(A_NORMAL);
+        mvaddstr(0, 0, text.c_str());
+        curs_set(0);
+        refresh();
+    } else {
+        std::string out = "\x1b[0m\x1b[?7l\x1b[?25l\x1b[H\x1b[2J" + text;
+        write_fd(console.fd, out.data(), out.size());
+    }
+    console.notice_shown = true;
+    console.cursor_shown = false;
+    forget_shown(true);
 }
 
 }  // namespace
@@ -324,7 +430,12 @@ bool console_open(bool local_session)
     console.fd = fd;
     console.have_saved = true;
     console.suspended = false;
+    console.view_top = 0;
+    console.notice_shown = false;
+    console.clear_needed = true;
     restore_mode = console.saved;
+    resized = 0;
+    catch_resize();  // before curses starts, so that curses leaves SIGWINCH to us
     install_fatal_handlers();
     static bool exit_registered = false;
     if (!exit_registered) {
@@ -340,7 +451,7 @@ bool console_open(bool local_session)
     }
     build_restore_text();
     restore_fd = fd;
-    forget_shown();
+    forget_shown(true);
     idle_add_source(fd);
     return true;
 }
@@ -360,9 +471,10 @@ void console_close()
             close_curses_files();
         }
     } else if (!console.suspended) {
-        std::string bye = std::string(ansi_reset) + "\x1b[" + std::to_string(console.rows) + ";1H\r\n";
+        std::string bye = std::string(ansi_reset) + "\x1b[" + std::to_string(shown_rows()) + ";1H\r\n";
         write_fd(console.fd, bye.data(), bye.size());
     }
+    release_resize();
     restore_mode_now();
     close(console.fd);
     console.fd = -1;
@@ -381,12 +493,20 @@ int console_input_fd()
 void console_present()
 {
     if (console.presenter == Presenter::none || console.suspended) return;
+    if (resized) take_new_size();
+    if (too_small()) {
+        present_notice();
+        return;
+    }
     const uint8_t* page = video_memory();
     int cursor_row = -1, cursor_column = -1;
     bool show_cursor = video_cursor_shown();
     if (show_cursor) {
-        bios_get_cursor(&cursor_row, &cursor_column);
-        if (cursor_row >= console.rows || cursor_column >= console.columns) show_cursor = false;
+        int row = 0;
+        bios_get_cursor(&row, &cursor_column);
+        if (follow_cursor(row)) forget_shown(false);
+        cursor_row = terminal_row(row);
+        show_cursor = cursor_row >= 0;
     }
     bool cells_same = console.shown_valid && std::memcmp(page, console.shown, video_page_bytes) == 0;
     bool cursor_same = show_cursor == console.cursor_shown &&
@@ -396,19 +516,21 @@ void console_present()
     bool ansi = console.presenter == Presenter::ansi;
     if (ansi) {
         console.ansi_out.clear();
-        if (!console.shown_valid) ansi_start_screen();
+        if (console.clear_needed) ansi_start_screen();
         else if (!cells_same && console.cursor_shown) console.ansi_out += "\x1b[?25l";
     }
+    console.clear_needed = false;
     if (!cells_same) {
-        for (int row = 0; row < console.rows; ++row)
-            for (int column = 0; column < console.columns; ++column) {
-                int at = (row * video_columns + column) * 2;
-                if (console.shown_valid && page[at] == console.shown[at] &&
-                    page[at + 1] == console.shown[at + 1])
-                    continue;
-                if (ansi) ansi_cell(row, column, page[at], page[at + 1]);
-                else curses_cell(row, column, page[at], page[at + 1]);
+        for (int row = 0; row < shown_rows(); ++row) {
+            const uint8_t* line = page + page_row(row) * video_columns * 2;
+            const uint8_t* was = console.shown + page_row(row) * video_columns * 2;
+            for (int column = 0; column < video_columns; ++column) {
+                int at = column * 2;
+                if (console.shown_valid && line[at] == was[at] && line[at + 1] == was[at + 1]) continue;
+                if (ansi) ansi_cell(row, column, line[at], line[at + 1]);
+                else curses_cell(row, column, line[at], line[at + 1]);
             }
+        }
         std::memcpy(console.shown, page, video_page_bytes);
         console.shown_valid = true;
     }
@@ -458,15 +580,10 @@ void console_resume()
     console.suspended = false;
     restore_fd = console.fd;
     idle_add_source(console.fd);
-    if (console.presenter == Presenter::curses) {
-        reset_prog_mode();
-        clearok(curscr, TRUE);
-        refresh();
-    } else {
-        set_raw_mode(console.fd);
-        query_size();
-        forget_shown();
-    }
+    if (console.presenter == Presenter::curses) reset_prog_mode();
+    else set_raw_mode(console.fd);
+    take_new_size();  // the child may have left the terminal at another size
+    console_present();
 }
 
 void console_before_message()

@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/video.h"
+#include "tests/support/terminal_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -364,6 +366,88 @@ TEST_F(PtyConsole, ALastMessageOnTheConsolesTerminalStaysVisible)
         } else {
             EXPECT_EQ(got.find("\x1b[", message), std::string::npos) << "drawn over after the message";
         }
+    }
+}
+
+void put_text(int row, const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        video_memory()[(row * video_columns + static_cast<int>(i)) * 2] = static_cast<uint8_t>(text[i]);
+        video_memory()[(row * video_columns + static_cast<int>(i)) * 2 + 1] = 0x07;
+    }
+}
+
+// A resize redraws the whole screen at the new size: each picture below is
+// read from a fresh model terminal fed only what was drawn after the
+// resize. At 80 x 24 the status line keeps the bottom two rows and the view
+// of the window follows the cursor; below 80 x 24 one line says why.
+TEST_F(PtyConsole, ResizeRedrawsForTheNewSize)
+{
+    put_text(0, "first row");
+    put_text(1, "second row");
+    put_text(22, "last window row");
+    put_text(23, "status one");
+    put_text(24, "status two");
+    bios_set_cursor(22, 15);
+    for (const char* term : {"", "xterm"}) {
+        SCOPED_TRACE(*term ? term : "ansi");
+        setenv("TERM", term, 1);
+        auto resize = [&](int rows, int columns) {
+            winsize ws{};
+            ws.ws_row = static_cast<unsigned short>(rows);
+            ws.ws_col = static_cast<unsigned short>(columns);
+            ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+            raise(SIGWINCH);  // the terminal is not this process's own, so no signal comes by itself
+            console_present();
+        };
+        ASSERT_TRUE(console_open(false));
+        console_present();
+        {
+            TerminalScreen screen(25, 80);
+            screen.feed(output());
+            EXPECT_EQ(screen.row_text(0), "first row") << screen.text();
+            EXPECT_EQ(screen.row_text(24), "status two") << screen.text();
+        }
+        resize(24, 80);
+        {
+            TerminalScreen screen(24, 80);
+            screen.feed(output());
+            EXPECT_EQ(screen.row_text(0), "second row") << screen.text();
+            EXPECT_EQ(screen.row_text(21), "last window row") << screen.text();
+            EXPECT_EQ(screen.row_text(22), "status one") << screen.text();
+            EXPECT_EQ(screen.row_text(23), "status two") << screen.text();
+            int row = 0, column = 0;
+            screen.cursor(&row, &column);
+            EXPECT_EQ(row, 21);
+            EXPECT_EQ(column, 15);
+
+            bios_set_cursor(0, 0);  // the door cleared its window: the view goes back up
+            console_present();
+            screen.feed(output());
+            EXPECT_EQ(screen.row_text(0), "first row") << screen.text();
+            EXPECT_EQ(screen.row_text(1), "second row") << screen.text();
+            EXPECT_EQ(screen.row_text(21), "") << screen.text();
+            EXPECT_EQ(screen.row_text(22), "status one") << screen.text();
+            bios_set_cursor(22, 15);
+        }
+        resize(20, 60);
+        {
+            TerminalScreen screen(20, 60);
+            screen.feed(output());
+            EXPECT_EQ(screen.row_text(0), "VESK: the console needs 80x24, this terminal is 60x20") << screen.text();
+            for (int row = 1; row < 20; ++row) EXPECT_EQ(screen.row_text(row), "") << screen.text();
+        }
+        resize(30, 100);
+        {
+            TerminalScreen screen(30, 100);
+            screen.feed(output());
+            EXPECT_EQ(screen.row_text(0), "first row") << screen.text();
+            EXPECT_EQ(screen.row_text(22), "last window row") << screen.text();
+            EXPECT_EQ(screen.row_text(24), "status two") << screen.text();
+        }
+        console_close();
+        output();
+        resize(25, 80);
     }
 }
 
