@@ -31,7 +31,7 @@ void start_session()
     video_reset();
     screen_init();
     door.status_layout = door_status_builtin_layout;
-    door_status_builtin_layout(20);
+    door_status_builtin_layout(status_message_set_up);
     door.text_status_row1 = "                                                                     [Node:     ";
     door.text_status_connection = "%s of %s at %u BPS";
     door.text_status_row2 = "Security:        Time:                                               [F9]=Help ";
@@ -50,7 +50,7 @@ void start_session()
     door.next_status_time = now + 3;
     door.inactivity_timeout = 200;
     door.inactivity_warning = 10;
-    status_page = 8;
+    status_page = status_page_off;
     door_set_statusline(0);
 }
 

@@ -513,7 +513,7 @@ void door_read_config()
         read_lines(run, stream, line_hook);
         dos_fclose(stream);
     } else {
-        door.last_error = 4;
+        door.last_error = error_no_file;
     }
     if (door_rt.custom_info_stream) {
         dos_fclose(door_rt.custom_info_stream);

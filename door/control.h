@@ -21,6 +21,25 @@ constexpr int door_log_message_count = 14;
 constexpr int door_status_key_count = 9;
 constexpr int door_sysop_hotkey_max = 16;
 
+// last_error values.
+enum : uint16_t {
+    error_no_memory = 1,      // a work buffer could not be taken
+    error_no_ansi_or_avatar = 2,  // a colour or cursor operation for a plain-text caller
+    error_bad_parameter = 3,
+    error_no_file = 4,        // not found or not openable
+    error_local_session = 7,  // the operation needs the caller's line
+};
+
+// disable_flags bits.
+enum : uint16_t {
+    disable_drop_file = 0x01,      // no drop file and no EXITINFO.BBS are read
+    disable_carrier_check = 0x02,  // a lost carrier ends nothing
+    disable_time_limit = 0x04,     // no time warnings and no expiry
+    disable_local_baud = 0x08,     // the locked baud rate applies to a local session too
+    disable_fossil_baud = 0x10,    // the FOSSIL driver's baud rate is left as it is
+    disable_local_keys = 0x20,     // the sysop's other keys do not reach the input buffer
+};
+
 // info_type values.
 enum : uint8_t {
     info_dorinfo = 0,

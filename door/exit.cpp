@@ -97,7 +97,7 @@ void door_exit(uint16_t errorlevel, uint8_t hang_up_flag)
     screen_window(1, 1, 80, 25);
     // The output has the whole screen again, as with the status line off; a
     // restarted session then draws its first page afresh.
-    status_page = 8;
+    status_page = status_page_off;
     screen_set_attrib(0x07);
     if (door.clear_before_child)
         screen_clear();

@@ -131,7 +131,7 @@ void door_init_session()
     door.display_pause_allowed = 1;
     door.xi_text77[0] = '\0';
 
-    if (door.disable_flags & 1) {
+    if (door.disable_flags & disable_drop_file) {
         door.info_type = info_none;
     } else if (door.local_mode) {
         start_local_session();
@@ -259,8 +259,9 @@ void door_init_finish()
     if (!(door_rt.personality_hook && door_rt.personality_hook(door_rt.personality_name))) {
         door.status_layout =
             door.app_status_layout ? door.app_status_layout : door_status_builtin_layout;
-        door.status_layout(20);
-        door_set_statusline(int8_t(door.keep_status_page ? door_rt.initial_status_page : 0));
+        door.status_layout(status_message_set_up);
+        door_set_statusline(
+            int8_t(door.keep_status_page ? door_rt.initial_status_page : status_page_main));
     }
 
     if (door_rt.exit_hook_pending) {
@@ -282,7 +283,7 @@ void door_open_serial_port()
 {
     // A locked speed of 0 locks nothing, as 1 does: a remote call must not
     // become a local one.
-    if (door_rt.locked_baud > 1 && ((door.disable_flags & 0x08) || door.baud_rate != 0))
+    if (door_rt.locked_baud > 1 && ((door.disable_flags & disable_local_baud) || door.baud_rate != 0))
         door.baud_rate = door_rt.locked_baud;
     if (door_rt.forced_port != 0xFF) door.port_number = door_rt.forced_port;
     serial_open(door.baud_rate);

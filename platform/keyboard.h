@@ -18,6 +18,13 @@ enum : uint16_t {
     bios_key_f1 = 0x3B00,
     bios_key_f9 = 0x4300,
     bios_key_f10 = 0x4400,
+    bios_key_alt_c = 0x2E00,
+    bios_key_alt_d = 0x2000,
+    bios_key_alt_h = 0x2300,
+    bios_key_alt_j = 0x2400,
+    bios_key_alt_k = 0x2500,
+    bios_key_alt_l = 0x2600,
+    bios_key_alt_n = 0x3100,
 };
 
 // The BIOS code of Alt with a letter or digit, 0 when there is none.

@@ -37,9 +37,6 @@ enum EndCause : uint8_t {
     cause_drop = 5,
 };
 
-constexpr uint16_t disable_carrier_check = 0x02;
-constexpr uint16_t disable_time_limit = 0x04;
-constexpr uint16_t disable_local_keys = 0x20;
 constexpr int16_t most_minutes = 1440;
 
 struct KernelState {
@@ -202,7 +199,7 @@ bool act_on_local_key(uint16_t key)
     for (int i = 0; i < hotkeys; ++i) {
         if (!is_key(door.sysop_hotkeys[i], key)) continue;
         door.last_sysop_hotkey = key;
-        if (door.status_layout) door.status_layout(21);
+        if (door.status_layout) door.status_layout(status_message_hotkey);
         if (door.sysop_hotkey_functions[i]) door.sysop_hotkey_functions[i]();
         return false;
     }
@@ -270,7 +267,7 @@ void update_status_line(int64_t now, bool refresh_now)
 {
     if (!refresh_now) {
         if (door.status_enabled != door.status_enabled_seen) {
-            door_set_statusline(0);
+            door_set_statusline(status_page_main);
             door.status_enabled_seen = door.status_enabled;
         }
         if (door.status_redraw) {
@@ -281,13 +278,13 @@ void update_status_line(int64_t now, bool refresh_now)
     if (!(door.next_status_time < now || kernel.status_refresh_due || refresh_now)) return;
     door.next_status_time = now + 3;
     kernel.status_refresh_due = false;
-    if (!door.status_enabled || status_page == 8) return;
+    if (!door.status_enabled || status_page == status_page_off) return;
 
     door_save_screen_state();
     screen_window(1, 1, 80, 25);
     screen_cursor(false);
     screen_set_scroll(false);
-    if (door.status_layout) door.status_layout(static_cast<uint8_t>(status_page + 10));
+    if (door.status_layout) door.status_layout(static_cast<uint8_t>(status_message_update + status_page));
     screen_set_scroll(true);
     door_restore_screen_state();
     screen_cursor(true);

@@ -8,10 +8,11 @@
 
 #include "door/control.h"
 #include "door/init.h"
+#include "platform/keyboard.h"
 #include "screen/screen.h"
 #include "term/screen_state.h"
 
-uint8_t status_page = 8;
+uint8_t status_page = status_page_off;
 
 namespace {
 
@@ -19,7 +20,6 @@ constexpr uint8_t status_attribute = 0x70;
 constexpr uint8_t alert_attribute = 0xF0;
 constexpr uint8_t blank_attribute = 0x07;
 constexpr int output_bottom_row = 23;
-constexpr uint8_t page_off = 8;
 
 // The bottom-right cell is set directly: writing it through the cursor would
 // scroll the whole screen.
@@ -125,19 +125,19 @@ void update_main_page()
 
 void assign_sysop_keys()
 {
-    door.key_hangup = 0x2300;
-    door.key_drop_to_bbs = 0x2000;
-    door.key_shell = 0x2400;
-    door.key_chat = 0x2E00;
-    door.key_sysop_next = 0x3100;
-    door.key_lockout = 0x2600;
+    door.key_hangup = bios_key_alt_h;
+    door.key_drop_to_bbs = bios_key_alt_d;
+    door.key_shell = bios_key_alt_j;
+    door.key_chat = bios_key_alt_c;
+    door.key_sysop_next = bios_key_alt_n;
+    door.key_lockout = bios_key_alt_l;
     for (uint16_t& key : door.status_keys) key = 0;
-    door.status_keys[0] = 0x3B00;  // F1
-    door.status_keys[7] = 0x4300;  // F9
-    door.status_keys[8] = 0x4400;  // F10
-    door.key_keyboard_off = 0x2500;
-    door.key_more_time = 0x4800;
-    door.key_less_time = 0x5000;
+    door.status_keys[status_page_main] = bios_key_f1;
+    door.status_keys[status_page_help] = bios_key_f9;
+    door.status_keys[status_page_off] = bios_key_f10;
+    door.key_keyboard_off = bios_key_alt_k;
+    door.key_more_time = bios_key_up;
+    door.key_less_time = bios_key_down;
     door.paging_status_page = 0xFF;
 }
 
@@ -146,10 +146,10 @@ void assign_sysop_keys()
 void door_status_builtin_layout(uint8_t message)
 {
     switch (message) {
-    case 0: draw_main_page(); break;
-    case 7: draw_help_page(); break;
-    case 10: update_main_page(); break;
-    case 20: assign_sysop_keys(); break;
+    case status_page_main: draw_main_page(); break;
+    case status_page_help: draw_help_page(); break;
+    case status_message_update + status_page_main: update_main_page(); break;
+    case status_message_set_up: assign_sysop_keys(); break;
     default: break;
     }
 }
@@ -158,7 +158,7 @@ void door_set_statusline(int8_t page)
 {
     door_ensure_started();
     if (!door.status_enabled) return;
-    if (page < 0 || page > 8) page = 0;
+    if (page < 0 || page > status_page_off) page = status_page_main;
     if (!door.status_redraw && page == status_page) return;
 
     door_save_screen_state();
@@ -167,7 +167,7 @@ void door_set_statusline(int8_t page)
     int cursor_row = saved.cursor_row;
     screen_window(1, 1, 80, 25);
 
-    if (status_page == page_off) {
+    if (status_page == status_page_off) {
         // The status line is about to cover the rows the cursor is on: move
         // the text up so that the caller's last lines stay visible.
         const int k = cursor_row - output_bottom_row;
@@ -178,7 +178,7 @@ void door_set_statusline(int8_t page)
     }
     status_page = static_cast<uint8_t>(page);
 
-    if (page == page_off) {
+    if (page == status_page_off) {
         blank_status_rows();
     } else {
         screen_cursor(false);

@@ -4,6 +4,20 @@
 
 #include <cstdint>
 
+// Pages 0 to 7 are drawn by the layout procedure; the off page blanks the
+// two rows and gives the output the whole screen.
+constexpr uint8_t status_page_main = 0;
+constexpr uint8_t status_page_help = 7;
+constexpr uint8_t status_page_off = 8;
+
+// Messages to a layout procedure (DoorLayoutProc). A page number 0 to 7 draws
+// that page; status_message_update plus the page redraws its changing
+// fields; set_up assigns the sysop keys (start-up sends it once); hotkey
+// follows a sysop hotkey (the built-in layout ignores it).
+constexpr uint8_t status_message_update = 10;
+constexpr uint8_t status_message_set_up = 20;
+constexpr uint8_t status_message_hotkey = 21;
+
 void door_set_statusline(int8_t page);
 // The built-in layout procedure.
 void door_status_builtin_layout(uint8_t message);

@@ -8,6 +8,6 @@ int16_t door_send_file(const char* base_name)
 {
     (void)base_name;
     door_ensure_started();
-    door.last_error = 4;
+    door.last_error = error_no_file;
     return 0;
 }

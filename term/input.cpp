@@ -83,7 +83,7 @@ void door_input_str(char* buffer, uint16_t max_length, uint8_t lowest, uint8_t h
 {
     door_ensure_started();
     if (!buffer) {
-        door.last_error = 3;
+        door.last_error = error_bad_parameter;
         return;
     }
     uint16_t count = 0;
@@ -112,7 +112,7 @@ char door_get_answer(const char* allowed)
     door_ensure_started();
     // An empty set of answers could never be met.
     if (!allowed || !*allowed) {
-        door.last_error = 3;
+        door.last_error = error_bad_parameter;
         return 0;
     }
     for (;;) {
@@ -126,7 +126,7 @@ int door_carrier()
 {
     door_ensure_started();
     if (door.baud_rate == 0) {
-        door.last_error = 7;
+        door.last_error = error_local_session;
         return 0;
     }
     return serial_carrier();
@@ -136,7 +136,7 @@ void door_set_dtr(uint8_t raise)
 {
     door_ensure_started();
     if (door.baud_rate == 0) {
-        door.last_error = 7;
+        door.last_error = error_local_session;
         return;
     }
     serial_set_dtr(raise);

@@ -190,7 +190,7 @@ void door_set_attrib(int16_t attribute)
     } else if (has_ansi()) {
         set_attrib_ansi(a);
     } else {
-        door.last_error = 2;
+        door.last_error = error_no_ansi_or_avatar;
     }
 }
 
@@ -236,7 +236,7 @@ void door_set_cursor(int16_t row, int16_t column)
 {
     door_ensure_started();
     if (row < 1 || column < 1) {
-        door.last_error = 3;
+        door.last_error = error_bad_parameter;
         return;
     }
     if (has_avatar()) {
@@ -250,7 +250,7 @@ void door_set_cursor(int16_t row, int16_t column)
         send_remote(command, static_cast<size_t>(n));
         screen_gotoxy(column, row);
     } else {
-        door.last_error = 2;
+        door.last_error = error_no_ansi_or_avatar;
     }
 }
 

@@ -225,7 +225,7 @@ TEST_F(ConfigFileTest, FileNameFallbacks)
 
     fresh_session();
     start("Node 6\n", "MISSING.CFG");
-    EXPECT_EQ(door.last_error, 4);
+    EXPECT_EQ(door.last_error, error_no_file);
     EXPECT_EQ(door.node_number, 1);
     EXPECT_TRUE(door_rt.runtime_started);
     EXPECT_EQ(door.inactivity_timeout, 200);

@@ -40,7 +40,7 @@ TEST_F(DoorExitTest, TimeSettlement)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sysop_adjustment);
         fresh_session();
-        door.disable_flags = 1;
+        door.disable_flags = disable_drop_file;
         door.user_time_left = 30;
         door.user_minutes_used = 100;
         door.max_door_time = 20;
@@ -83,13 +83,13 @@ TEST_F(DoorExitTest, RestartedSessionDrawsTheStatusLineAgain)
 {
     door.local_mode = 1;
     door_init();
-    ASSERT_EQ(status_page, 0);
+    ASSERT_EQ(status_page, status_page_main);
     door.exit_no_terminate = 1;
     door_exit(0, 0);  // the screen is cleared, the window is the whole screen
-    EXPECT_EQ(status_page, 8);
+    EXPECT_EQ(status_page, status_page_off);
 
     door_ensure_started();
-    EXPECT_EQ(status_page, 0);
+    EXPECT_EQ(status_page, status_page_main);
     EXPECT_EQ(status_row().rfind("Sysop of Unknown Location at 0 BPS", 0), 0u) << status_row();
 }
 

@@ -88,7 +88,7 @@ TEST_F(DoorInitTest, DoorTimeLimit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.max_door_time);
         fresh_session();
-        door.disable_flags = 1;
+        door.disable_flags = disable_drop_file;
         door.max_door_time = c.max_door_time;
         door.user_time_left = c.left;
         door_init();
@@ -101,7 +101,7 @@ TEST_F(DoorInitTest, DoorTimeLimit)
 TEST_F(DoorInitTest, DisabledDropFileKeepsTheCallerAsSet)
 {
     write_file("DORINFO1.DEF", "x\n");  // would be found (and fail to read)
-    door.disable_flags = 1;
+    door.disable_flags = disable_drop_file;
     std::strcpy(door.user_name, "Caller Set By App");
     door_init();
     EXPECT_EQ(door.info_type, info_none);
@@ -294,8 +294,8 @@ TEST_F(DoorInitTest, OpeningTheLineAppliesTheLockedRateAndForcedPort)
         {2400, 0, 0, 0xFF, 2400, 1, 1},  // a locked speed of 0 locks nothing
         {2400, 38400, 0, 0xFF, 38400, 1, 1},
         {0, 38400, 0, 0xFF, 0, 1, 0},
-        {0, 38400, 0x08, 0xFF, 38400, 1, 1},
-        {0, 1, 0x08, 3, 0, 3, 0},
+        {0, 38400, disable_local_baud, 0xFF, 38400, 1, 1},
+        {0, 1, disable_local_baud, 3, 0, 3, 0},
         {9600, 1, 0, 2, 9600, 2, 1},
     };
     RecordingSerial line;

@@ -41,7 +41,7 @@ TEST_F(KernelTest, CarrierLossIgnoredWithDisableBitAndInLocalSession)
 {
     use_remote_line();
     line.carrier_present = false;
-    door.disable_flags = 0x02;
+    door.disable_flags = disable_carrier_check;
     door_kernel();
     door.disable_flags = 0;
     door.baud_rate = 0;
@@ -165,7 +165,7 @@ TEST_F(KernelTest, MinuteCountTakesOneMinuteARunAfterALongGap)
 TEST_F(KernelTest, NoTimeLimitCountsBelowZeroWithoutWarningOrEnd)
 {
     door.inactivity_timeout = 0;
-    door.disable_flags = 0x04;
+    door.disable_flags = disable_time_limit;
     door.user_time_left = 1;
     for (int i = 0; i < 3; ++i) {
         clock.advance_seconds(60);
@@ -230,11 +230,11 @@ TEST_P(EndingKeyTest, EndsTheSessionWithItsErrorlevel)
 
 INSTANTIATE_TEST_SUITE_P(
     SysopKeys, EndingKeyTest,
-    ::testing::Values(EndingKeyCase{"AltH", 0x2300, 0, 2, 1, 10},
-                      EndingKeyCase{"AltD", 0x2000, 0, 5, 0, 10},
-                      EndingKeyCase{"AltL", 0x2600, 0, 2, 1, 0},
-                      EndingKeyCase{"AltHCustom", 0x2300, 1, 42, 1, 10},
-                      EndingKeyCase{"AltDCustom", 0x2000, 1, 43, 0, 10}),
+    ::testing::Values(EndingKeyCase{"AltH", bios_key_alt_h, 0, 2, 1, 10},
+                      EndingKeyCase{"AltD", bios_key_alt_d, 0, 5, 0, 10},
+                      EndingKeyCase{"AltL", bios_key_alt_l, 0, 2, 1, 0},
+                      EndingKeyCase{"AltHCustom", bios_key_alt_h, 1, 42, 1, 10},
+                      EndingKeyCase{"AltDCustom", bios_key_alt_d, 1, 43, 0, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LocalKeyCase {
@@ -260,7 +260,7 @@ TEST_P(LocalKeyTest, ReachesTheInputBufferAsLocalBytes)
     EXPECT_EQ(display_request, c.display_request);
     EXPECT_EQ(door.chat_active, c.chat_active_after);
     EXPECT_EQ(door.last_buffered_key_local, c.bytes.empty() ? 0 : 1);
-    EXPECT_EQ(status_page, 8);  // none of these is a page key
+    EXPECT_EQ(status_page, status_page_off);  // none of these is a page key
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LocalKeyCase{"F2", 0x3C00, 0, {0, 0x3C}, 0, 0},
                       LocalKeyCase{"Escape", bios_key_escape, 0, {27}, 0, 0},
                       LocalKeyCase{"EscapeEndsChat", bios_key_escape, 1, {}, 0, 0},
-                      LocalKeyCase{"AltCEndsChat", 0x2E00, 1, {}, 0, 0},
+                      LocalKeyCase{"AltCEndsChat", bios_key_alt_c, 1, {}, 0, 0},
                       LocalKeyCase{"LowerS", 0x1F73, 0, {'s'}, 's', 0},
                       LocalKeyCase{"CtrlC", 0x2E03, 0, {3}, 's', 0},
                       LocalKeyCase{"UpperP", 0x1950, 0, {'P'}, 'p', 0},
@@ -291,7 +291,7 @@ TEST_F(KernelTest, LocalKeyHookSeesTheKeyAndDisableBitDropsIt)
 {
     hooked_keys.clear();
     door.local_key_hook = [](uint16_t key) { hooked_keys.push_back(key); };
-    door.disable_flags = 0x20;
+    door.disable_flags = disable_local_keys;
     keyboard_push_key('q');
     door_kernel();
     EXPECT_EQ(hooked_keys, std::vector<uint16_t>{'q'});
@@ -322,7 +322,7 @@ TEST_F(KernelTest, SysopHotkeyCallsItsFunctionAndTellsTheLayout)
 TEST_F(KernelTest, KeyboardOffDropsCallerBytesButTheyStillCountAsActivity)
 {
     use_remote_line();
-    keyboard_push_key(0x2500);  // Alt-K
+    keyboard_push_key(bios_key_alt_k);
     door_kernel();
     EXPECT_EQ(door.remote_keys_enabled, 0);
 
@@ -333,7 +333,7 @@ TEST_F(KernelTest, KeyboardOffDropsCallerBytesButTheyStillCountAsActivity)
     EXPECT_TRUE(buffered_keys().empty());
     EXPECT_EQ(door.last_activity_time, start + 150);
 
-    keyboard_push_key(0x2500);
+    keyboard_push_key(bios_key_alt_k);
     line.inbound = {'p', 'k'};
     door_kernel();
     EXPECT_EQ(door.remote_keys_enabled, 1);
@@ -415,7 +415,7 @@ TEST_F(KernelTest, InsideAHookShellIsIgnoredAndChatIsRemembered)
 TEST_F(KernelTest, SysopNextKeyTogglesAndRefreshesAtOnce)
 {
     clock.advance_seconds(1);
-    keyboard_push_key(0x3100);  // Alt-N
+    keyboard_push_key(bios_key_alt_n);
     keyboard_push_key('z');
     door_kernel();
     EXPECT_EQ(door.sysop_next, 1);

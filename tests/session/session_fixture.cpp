@@ -68,9 +68,9 @@ void SessionTest::SetUp()
 
     video_reset();
     screen_init();
-    status_page = 8;
+    status_page = status_page_off;
     door.status_layout = door_status_builtin_layout;
-    door_status_builtin_layout(20);
+    door_status_builtin_layout(status_message_set_up);
 
     door.text_inactivity_warning =
         "\n\rWARNING: Inactivity timeout in 5 seconds, press a key now to remain online.\n\r\n\r";

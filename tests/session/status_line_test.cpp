@@ -108,7 +108,7 @@ TEST_P(MainPageTest, DrawsEveryCell)
     const ScreenTextInfo info = text_info();
     EXPECT_EQ(info.window_top, 1);
     EXPECT_EQ(info.window_bottom, 23);
-    EXPECT_EQ(status_page, 0);
+    EXPECT_EQ(status_page, status_page_main);
 }
 
 INSTANTIATE_TEST_SUITE_P(Nodes, MainPageTest,
@@ -127,7 +127,7 @@ TEST_F(StatusLineTest, HelpPageFromF9AndOffWithF10)
 
     keyboard_push_key(bios_key_f9);
     door_kernel();
-    EXPECT_EQ(status_page, 7);
+    EXPECT_EQ(status_page, status_page_help);
     EXPECT_EQ(row_text(24), status_help);
     EXPECT_EQ(row_text(25), banner);
     EXPECT_EQ(attributes_of_row(24), attributes(0x70));
@@ -137,7 +137,7 @@ TEST_F(StatusLineTest, HelpPageFromF9AndOffWithF10)
 
     keyboard_push_key(bios_key_f10);
     door_kernel();
-    EXPECT_EQ(status_page, 8);
+    EXPECT_EQ(status_page, status_page_off);
     EXPECT_EQ(row_text(24), blank_row());
     EXPECT_EQ(row_text(25), blank_row());
     EXPECT_EQ(attributes_of_row(24), attributes(0x07));
@@ -147,7 +147,7 @@ TEST_F(StatusLineTest, HelpPageFromF9AndOffWithF10)
 
     keyboard_push_key(bios_key_f1);
     door_kernel();
-    EXPECT_EQ(status_page, 0);
+    EXPECT_EQ(status_page, status_page_main);
     EXPECT_EQ(row_text(24).substr(0, 10), "Joe Caller");
 }
 
@@ -202,9 +202,9 @@ TEST_F(StatusLineTest, SamePageIsRedrawnOnlyWhenAsked)
 TEST_F(StatusLineTest, PageOutOfRangeIsTheMainPage)
 {
     for (int8_t page : {int8_t{-1}, int8_t{9}, int8_t{127}}) {
-        status_page = 8;
+        status_page = status_page_off;
         door_set_statusline(page);
-        EXPECT_EQ(status_page, 0) << int(page);
+        EXPECT_EQ(status_page, status_page_main) << int(page);
     }
 }
 
@@ -256,7 +256,7 @@ TEST_F(StatusLineTest, UpdateEveryThreeSecondsRedrawsOnlyTheChangingFields)
 TEST_F(StatusLineTest, KeyboardOffKeyShowsItsAlertAtOnce)
 {
     door_set_statusline(0);
-    keyboard_push_key(0x2500);  // Alt-K
+    keyboard_push_key(bios_key_alt_k);
     door_kernel();
     EXPECT_EQ(row_text(24).substr(57, 10), "[Keyboard]");
     EXPECT_EQ(attribute_at(58, 24), 0xF0);
@@ -268,14 +268,14 @@ TEST_F(StatusLineTest, DisabledStatusLineNeverChangesTheBottomRows)
     const std::string row24 = row_text(24), row25 = row_text(25);
     door.status_enabled = 0;
     door.user_time_left = 30;
-    for (uint16_t key : {uint16_t{bios_key_f9}, uint16_t{bios_key_f10}, uint16_t{0x2500}}) {
+    for (uint16_t key : {uint16_t{bios_key_f9}, uint16_t{bios_key_f10}, uint16_t{bios_key_alt_k}}) {
         keyboard_push_key(key);
         clock.advance_seconds(4);
         door_kernel();
     }
     door.status_redraw = 1;
     door_kernel();
-    EXPECT_EQ(status_page, 0);
+    EXPECT_EQ(status_page, status_page_main);
     EXPECT_EQ(row_text(24), row24);
     EXPECT_EQ(row_text(25), row25);
 }
@@ -283,7 +283,7 @@ TEST_F(StatusLineTest, DisabledStatusLineNeverChangesTheBottomRows)
 TEST_F(StatusLineTest, BuiltinLayoutAssignsTheSysopKeys)
 {
     door_control_reset();
-    door_status_builtin_layout(20);
+    door_status_builtin_layout(status_message_set_up);
     EXPECT_EQ(door.key_hangup, 0x2300);
     EXPECT_EQ(door.key_drop_to_bbs, 0x2000);
     EXPECT_EQ(door.key_shell, 0x2400);

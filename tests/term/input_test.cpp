@@ -94,7 +94,7 @@ TEST_F(InputTest, LineInputEditing)
 TEST_F(InputTest, LineInputWithoutBuffer)
 {
     door_input_str(nullptr, 5, 0, 255);
-    EXPECT_EQ(door.last_error, 3);
+    EXPECT_EQ(door.last_error, error_bad_parameter);
 }
 
 TEST_F(InputTest, AnswerFromASet)
@@ -105,7 +105,7 @@ TEST_F(InputTest, AnswerFromASet)
     EXPECT_EQ(door_get_answer("yn"), 'n');
     EXPECT_EQ(line.sent, "");
     EXPECT_EQ(door_get_answer(""), 0);
-    EXPECT_EQ(door.last_error, 3);
+    EXPECT_EQ(door.last_error, error_bad_parameter);
 }
 
 TEST_F(InputTest, CarrierAndDtrNeedARemoteSession)
@@ -120,10 +120,10 @@ TEST_F(InputTest, CarrierAndDtrNeedARemoteSession)
     door.baud_rate = 0;
     line.carrier_present = true;
     EXPECT_EQ(door_carrier(), 0);
-    EXPECT_EQ(door.last_error, 7);
+    EXPECT_EQ(door.last_error, error_local_session);
     door.last_error = 0;
     door_set_dtr(1);
-    EXPECT_EQ(door.last_error, 7);
+    EXPECT_EQ(door.last_error, error_local_session);
     EXPECT_EQ(line.dtr_calls.size(), 1u);
 }
 

@@ -67,7 +67,7 @@ TEST_F(OutputTest, PlainCallerGetsNoColourAndTheLocalColourStays)
 {
     screen_set_attrib(0x07);
     door_set_attrib(0x1F);
-    EXPECT_EQ(door.last_error, 2);
+    EXPECT_EQ(door.last_error, error_no_ansi_or_avatar);
     EXPECT_EQ(line.sent, "");
     EXPECT_EQ(text_info().attribute, 0x07);
     EXPECT_EQ(door.current_attribute, -1);
@@ -149,7 +149,7 @@ TEST_F(OutputTest, PlainCallerStillSeesTheTextWithoutColour)
 {
     door_printf("a`bright`b");
     EXPECT_EQ(line.sent, "ab");
-    EXPECT_EQ(door.last_error, 2);
+    EXPECT_EQ(door.last_error, error_no_ansi_or_avatar);
 }
 
 TEST_F(OutputTest, LocalSessionSendsNothing)
@@ -202,8 +202,9 @@ struct ClearCase {
 TEST_F(OutputTest, ClearScreenFollowsTheCallersGenuineOption)
 {
     const ClearCase cases[] = {
-        {0, 0, 1, 0, false}, {0, 0, 0, info_custom, false}, {0, 0, 0, info_door_sys, true},
-        {0, 2, 1, 0, true},  {1, 0, 1, 0, true},
+        {0, 0, 1, info_dorinfo, false}, {0, 0, 0, info_custom, false},
+        {0, 0, 0, info_door_sys, true}, {0, 2, 1, info_dorinfo, true},
+        {1, 0, 1, info_dorinfo, true},
     };
     for (const ClearCase& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.always_clear) << int(c.user_attribute)
@@ -282,14 +283,14 @@ TEST_F(OutputTest, CursorPositioning)
 
     line.forget();
     door_set_cursor(0, 3);
-    EXPECT_EQ(door.last_error, 3);
+    EXPECT_EQ(door.last_error, error_bad_parameter);
     EXPECT_EQ(line.sent, "");
 
     door.user_avatar = 0;
     door.user_ansi = 0;
     door.last_error = 0;
     door_set_cursor(2, 2);
-    EXPECT_EQ(door.last_error, 2);
+    EXPECT_EQ(door.last_error, error_no_ansi_or_avatar);
     EXPECT_EQ(line.sent, "");
 }
 
