@@ -407,8 +407,11 @@ TEST_F(KernelTest, InsideAHookShellIsIgnoredAndChatIsRemembered)
     EXPECT_EQ(door.chat_pending, 1);  // still inside the hook
 
     door.in_sysop_hook = 0;
+    door.before_chat_hook = [] { door.chat_active = 0; };  // the chat ends as it starts
     door_kernel();
+    door.before_chat_hook = nullptr;
     EXPECT_EQ(door.chat_pending, 0);
+    EXPECT_EQ(door.page_answered, 1);  // chat started
     EXPECT_TRUE(buffered_keys().empty());
 }
 
