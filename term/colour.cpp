@@ -16,9 +16,6 @@ const char* const door_builtin_colour_names[12] = {
 
 namespace {
 
-char terminator = 0;
-const char* last_end = nullptr;
-
 // Colour words are compared without regard to case, so words of another
 // language may be stored in either case. An empty slot (before start-up
 // fills the table) stands for its built-in word. A stored word is read no
@@ -33,16 +30,18 @@ bool word_matches(const char* word, int index)
     return i == door_keyword_size ? word[i] == '\0' : word[i] == name[i];
 }
 
-bool ends_description(char ch) { return ch == '\0' || (terminator != 0 && ch == terminator); }
-
 }  // namespace
-
-void door_set_colour_terminator(char ch) { terminator = ch; }
-
-const char* door_colour_end() { return last_end; }
 
 uint8_t door_parse_colour(const char* description)
 {
+    return door_read_colour(description, 0).attribute;
+}
+
+ColourReading door_read_colour(const char* description, char terminator)
+{
+    auto ends_description = [terminator](char ch) {
+        return ch == '\0' || (terminator != 0 && ch == terminator);
+    };
     uint8_t attribute = 7;
     bool foreground_next = true;
     const char* p = description ? description : "";
@@ -73,6 +72,5 @@ uint8_t door_parse_colour(const char* description)
             break;
         }
     }
-    last_end = p;
-    return attribute;
+    return {attribute, p};
 }

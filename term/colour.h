@@ -8,11 +8,14 @@
 // The built-in colour words by index.
 extern const char* const door_builtin_colour_names[12];
 
-// The attribute a description gives. It stops at the end of the text or at
-// the terminator character (0 = none).
+// The attribute a whole text describes.
 uint8_t door_parse_colour(const char* description);
 
-// The terminator door_printf sets while it scans, and where the last
-// description ended.
-void door_set_colour_terminator(char ch);
-const char* door_colour_end();
+// A description inside a longer text, as door_printf meets one: it stops at
+// the end of the text or at the terminator character (0 = none), where end
+// points.
+struct ColourReading {
+    uint8_t attribute;
+    const char* end;
+};
+ColourReading door_read_colour(const char* description, char terminator);

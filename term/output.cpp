@@ -136,7 +136,6 @@ void door_printf(const char* format, ...)
         return;
     }
 
-    door_set_colour_terminator(colour_code);
     bool code_seen = false;
     const char* run = printf_buffer;
     uint16_t run_length = 0;
@@ -150,8 +149,9 @@ void door_printf(const char* format, ...)
             code_seen = true;
             flush();
             if (!*++p) break;
-            door_set_attrib(door_parse_colour(p));
-            p = door_colour_end();
+            const ColourReading colour = door_read_colour(p, colour_code);
+            door_set_attrib(colour.attribute);
+            p = colour.end;
             if (!*p) break;
             if (!*++p) break;
             run = p;
@@ -169,7 +169,6 @@ void door_printf(const char* format, ...)
             ++p;
         }
     }
-    door_set_colour_terminator(0);
     if (!code_seen)
         door_disp_str(printf_buffer);
     else

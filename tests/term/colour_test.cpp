@@ -32,17 +32,16 @@ TEST_F(ColourTest, DescriptionsGiveTheirAttributes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(door_parse_colour(c.text), c.attribute);
-        EXPECT_EQ(*door_colour_end(), '\0');
+        EXPECT_EQ(*door_read_colour(c.text, 0).end, '\0');
     }
 }
 
 TEST_F(ColourTest, TerminatorEndsTheDescription)
 {
     const char text[] = "bright red`green";
-    door_set_colour_terminator('`');
-    EXPECT_EQ(door_parse_colour(text), 0x0C);
-    EXPECT_EQ(door_colour_end(), text + 10);
-    door_set_colour_terminator(0);
+    const ColourReading reading = door_read_colour(text, '`');
+    EXPECT_EQ(reading.attribute, 0x0C);
+    EXPECT_EQ(reading.end, text + 10);
     EXPECT_EQ(door_parse_colour(text), 0x0F);  // "red`green" is one unknown word
 }
 
