@@ -24,8 +24,6 @@
 #include "term/screen_state.h"
 #include "term/output.h"
 
-char display_request = 0;
-
 namespace {
 
 // Why the kernel ends a session; the standard errorlevel is the number.
@@ -44,6 +42,7 @@ struct KernelState {
     uint16_t inactivity_seen = 0;
     bool inactivity_warned = false;
     bool status_refresh_due = false;
+    char display_request = 0;
     char warning[80] = {};
 };
 
@@ -72,16 +71,6 @@ void end_session(EndCause cause)
     }
     const bool hang_up = cause == cause_sysop_hangup || cause == cause_inactivity;
     door_exit(level, hang_up ? 1 : 0);
-}
-
-// Stop and pause keys for the display-file code; the byte itself is kept.
-void apply_stop_pause_rule(uint8_t byte)
-{
-    switch (byte) {
-    case 3: case 11: case 24: case 'S': case 's': display_request = 's'; break;
-    case 'P': case 'p': display_request = 'p'; break;
-    default: break;
-    }
 }
 
 // A key field of 0 is one that no key was assigned to.
@@ -133,7 +122,7 @@ void buffer_local_key(uint16_t key)
     const uint8_t character = key & 0xFF;
     if (character != 0) {
         door_buffer_key(character, 1);
-        apply_stop_pause_rule(character);
+        door_note_display_key(character);
     } else {
         door_buffer_key(0, 1);
         door_buffer_key(static_cast<uint8_t>(key >> 8), 1);
@@ -298,7 +287,7 @@ void read_serial_input(int64_t now)
         const uint8_t byte = serial_get_char();
         if (!door.remote_keys_enabled) continue;
         door_buffer_key(byte, 0);
-        apply_stop_pause_rule(byte);
+        door_note_display_key(byte);
         door.last_buffered_key_local = 0;
     }
 }
@@ -338,8 +327,23 @@ void door_request_status_refresh()
     kernel.status_refresh_due = true;
 }
 
-void door_kernel_reset()
+void door_kernel_reset() { kernel = KernelState{}; }
+
+char door_take_display_request()
 {
-    kernel = KernelState{};
-    display_request = 0;
+    const char request = kernel.display_request;
+    kernel.display_request = 0;
+    return request;
+}
+
+void door_clear_display_request() { kernel.display_request = 0; }
+
+// The byte itself is kept: it goes on into the input buffer.
+void door_note_display_key(uint8_t byte)
+{
+    switch (byte) {
+    case 3: case 11: case 24: case 'S': case 's': kernel.display_request = 's'; break;
+    case 'P': case 'p': kernel.display_request = 'p'; break;
+    default: break;
+    }
 }

@@ -5,8 +5,14 @@
 
 void door_kernel();
 
-// The display file's stop and pause request: 0, 's' or 'p'.
-extern char display_request;
+// The display file's stop and pause request: 0, 's' or 'p'. The kernel sets
+// it from the keys of both sides; the display code takes it (reads and
+// clears it) or clears it.
+char door_take_display_request();
+void door_clear_display_request();
+// The stop and pause rule for one key byte: Ctrl-C, Ctrl-K, Ctrl-X and S ask
+// to stop, P to pause; other bytes leave the request as it is.
+void door_note_display_key(uint8_t byte);
 // Asks the kernel to redraw the status line's changing fields at its next run.
 void door_request_status_refresh();
 // Puts the kernel's private state back to its program-start values (tests).

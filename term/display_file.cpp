@@ -162,8 +162,7 @@ bool hotkey_typed()
 // The caller's pause and stop keys; true when the display is to end.
 bool display_stopped()
 {
-    const char request = display_request;
-    display_request = 0;
+    const char request = door_take_display_request();
     if (request == 'p' && door.display_pause_allowed) {
         door_clear_input();
         door_get_key(1);
@@ -258,7 +257,7 @@ struct Display {
             if (ended && pausing && page_counter_line_end(page, door.user_screen_length)) {
                 const int16_t stop = door_page_prompt(&pausing);
                 // The key the prompt took is no pause or stop request.
-                display_request = 0;
+                door_clear_display_request();
                 if (stop) return;
             }
             if (!send(n)) return;
@@ -356,7 +355,7 @@ int16_t door_send_file(const char* name)
     }
 
     door_emulation_reset();
-    display_request = 0;
+    door_clear_display_request();
 
     RipBox box;
     if (display.mode == Mode::rip_box && !box.open(box_text)) {

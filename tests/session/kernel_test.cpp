@@ -257,7 +257,7 @@ TEST_P(LocalKeyTest, ReachesTheInputBufferAsLocalBytes)
     std::vector<BufferedKey> expected;
     for (uint8_t byte : c.bytes) expected.push_back({byte, 1});
     EXPECT_EQ(buffered_keys(), expected);
-    EXPECT_EQ(display_request, c.display_request);
+    EXPECT_EQ(door_take_display_request(), c.display_request);
     EXPECT_EQ(door.chat_active, c.chat_active_after);
     EXPECT_EQ(door.last_buffered_key_local, c.bytes.empty() ? 0 : 1);
     EXPECT_EQ(status_page, status_page_off);  // none of these is a page key
@@ -338,7 +338,8 @@ TEST_F(KernelTest, KeyboardOffDropsCallerBytesButTheyStillCountAsActivity)
     door_kernel();
     EXPECT_EQ(door.remote_keys_enabled, 1);
     EXPECT_EQ(buffered_keys(), (std::vector<BufferedKey>{{'p', 0}, {'k', 0}}));
-    EXPECT_EQ(display_request, 'p');
+    EXPECT_EQ(door_take_display_request(), 'p');
+    EXPECT_EQ(door_take_display_request(), 0);  // taking it clears it
     EXPECT_EQ(door.last_buffered_key_local, 0);
 }
 

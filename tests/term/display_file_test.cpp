@@ -262,7 +262,7 @@ TEST_F(DisplayFileTest, PauseAndStopRequestsDuringTheDisplay)
         on_kernel = [&](int) {
             if (!asked && line.sent.find("line 5\r\n") != std::string::npos) {
                 asked = true;
-                display_request = r.request;
+                door_note_display_key(static_cast<uint8_t>(r.request));
                 sent_at_request = line.sent.size();
                 door_buffer_key(static_cast<uint8_t>(r.request), 0);
             } else if (asked && line.sent.size() == sent_at_request && ++runs_since == 20) {
