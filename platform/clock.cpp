@@ -80,11 +80,17 @@ public:
 
     void wait_readable(const int* fds, int count, int timeout_ms) override
     {
+        wait_ready(fds, count, -1, timeout_ms);
+    }
+
+    void wait_ready(const int* fds, int count, int write_fd, int timeout_ms) override
+    {
         constexpr int most = 16;
-        pollfd polled[most];
+        pollfd polled[most + 1];
         nfds_t used = 0;
         for (int i = 0; i < count && used < most; ++i)
             if (fds && fds[i] >= 0) polled[used++] = pollfd{fds[i], POLLIN, 0};
+        if (write_fd >= 0) polled[used++] = pollfd{write_fd, POLLOUT, 0};
         poll(polled, used, timeout_ms < 0 ? 0 : timeout_ms);
     }
 

@@ -20,6 +20,13 @@ public:
     virtual void wait_readable(const int* fds, int count, int timeout_ms) = 0;
     // Waits until the descriptor can take bytes or the timeout passes.
     virtual void wait_writable(int fd, int timeout_ms) = 0;
+    // Waits until one of the descriptors is readable, write_fd (when not
+    // negative) can take bytes, or the timeout passes.
+    virtual void wait_ready(const int* fds, int count, int write_fd, int timeout_ms)
+    {
+        (void)write_fd;
+        wait_readable(fds, count, timeout_ms);
+    }
 };
 
 // A clock that only moves when told to; delays and waits advance it. Its

@@ -21,7 +21,33 @@ std::vector<int>& sources()
     return fds;
 }
 
+std::vector<const IdleDevice*>& devices()
+{
+    static std::vector<const IdleDevice*> list;
+    return list;
+}
+
+bool serve_devices()
+{
+    bool moved = false;
+    for (const IdleDevice* d : devices())
+        if (d->service()) moved = true;
+    return moved;
+}
+
 }  // namespace
+
+void idle_add_device(const IdleDevice* device)
+{
+    auto& list = devices();
+    if (device && std::find(list.begin(), list.end(), device) == list.end()) list.push_back(device);
+}
+
+void idle_remove_device(const IdleDevice* device)
+{
+    auto& list = devices();
+    list.erase(std::remove(list.begin(), list.end(), device), list.end());
+}
 
 void idle_add_source(int fd)
 {
@@ -43,6 +69,11 @@ void idle_wait()
     // the key queue also keeps a waiting loop that does not read keys (a
     // nested kernel run) from waking again and again on the same bytes.
     if (keyboard_poll()) return;
+    if (serve_devices()) return;
+    int write_fd = -1;
+    for (const IdleDevice* d : devices())
+        if (int fd = d->write_fd(); fd >= 0) write_fd = fd;
     auto& fds = sources();
-    clock_instance().wait_readable(fds.data(), static_cast<int>(fds.size()), one_tick_ms);
+    clock_instance().wait_ready(fds.data(), static_cast<int>(fds.size()), write_fd, one_tick_ms);
+    serve_devices();
 }

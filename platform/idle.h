@@ -8,5 +8,16 @@
 void idle_add_source(int fd);
 void idle_remove_source(int fd);
 
+// A device of the host that the idle wait serves (the FOSSIL driver, the
+// model PC): service moves what it can without waiting and says whether
+// anything moved, which ends the wait at once; write_fd names a descriptor
+// it has bytes for (-1: none), whose room also ends the wait.
+struct IdleDevice {
+    bool (*service)();
+    int (*write_fd)();
+};
+void idle_add_device(const IdleDevice* device);
+void idle_remove_device(const IdleDevice* device);
+
 // One release of the time slice.
 void idle_wait();

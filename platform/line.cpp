@@ -37,6 +37,8 @@ struct Line {
     termios saved_mode{};
     TelnetFilter telnet;
     std::string received;  // data bytes taken from the descriptor, not yet read
+    std::string unsent;    // the rest of a telnet-escaped piece, sent first
+    bool nonblocking = false;  // the descriptor never blocks a write
 };
 
 Line line;
@@ -104,31 +106,52 @@ constexpr int64_t write_stall_limit_seconds = 300;
 // blocking descriptor never blocks for long.
 constexpr size_t write_piece = 256;
 
+// Writes what the descriptor takes now; how many bytes. A peer that is gone
+// takes everything (the bytes are lost with the caller).
+size_t write_now(const char* bytes, size_t length)
+{
+    size_t done = 0;
+    // A descriptor that never blocks takes big pieces without asking first.
+    const size_t piece = line.nonblocking ? 65536 : write_piece;
+    while (done < length && !line.hung_up) {
+        if (!line.nonblocking) {
+            pollfd p{line.out, POLLOUT, 0};
+            int ready = ::poll(&p, 1, 0);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+                hang_up();
+                break;
+            }
+            if (ready <= 0) break;
+        }
+        ssize_t n = ::write(line.out, bytes + done, std::min(length - done, piece));
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        hang_up();  // EPIPE, EIO: the peer is gone
+    }
+    return line.hung_up ? length : done;
+}
+
 void write_all(const char* bytes, size_t length)
 {
     int64_t last_progress = clock_steady_seconds();
     while (length > 0 && !line.hung_up) {
-        pollfd p{line.out, POLLOUT, 0};
-        int ready = ::poll(&p, 1, 0);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-            hang_up();
-            break;
-        }
-        if (ready <= 0) {
-            if (clock_steady_seconds() - last_progress >= write_stall_limit_seconds) hang_up();
-            clock_instance().wait_writable(line.out, 55);
-            continue;
-        }
-        ssize_t n = ::write(line.out, bytes, std::min(length, write_piece));
+        size_t n = write_now(bytes, length);
         if (n > 0) {
             bytes += n;
-            length -= size_t(n);
+            length -= n;
             last_progress = clock_steady_seconds();
             continue;
         }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        hang_up();  // EPIPE, EIO: the peer is gone
+        if (clock_steady_seconds() - last_progress >= write_stall_limit_seconds) {
+            hang_up();
+            break;
+        }
+        clock_instance().wait_writable(line.out, 55);
     }
 }
 
@@ -206,6 +229,8 @@ bool line_open()
             tcsetattr(fd, TCSANOW, &mode);
         }
     }
+    int flags = fcntl(line.out, F_GETFL);
+    line.nonblocking = flags >= 0 && (flags & O_NONBLOCK);
     idle_add_source(line.in);
     return true;
 }
@@ -222,6 +247,8 @@ void line_close()
 bool line_is_open() { return line.transport != Transport::none; }
 
 int line_input_fd() { return line.transport == Transport::none || line.hung_up ? -1 : line.in; }
+
+int line_output_fd() { return line.transport == Transport::none || line.hung_up ? -1 : line.out; }
 
 bool line_carrier()
 {
@@ -272,7 +299,13 @@ size_t line_read(uint8_t* buffer, size_t size)
 
 void line_write(const uint8_t* bytes, size_t length)
 {
-    if (line.transport == Transport::none || length == 0) return;
+    if (line.transport == Transport::none) return;
+    if (!line.unsent.empty()) {
+        std::string rest;
+        rest.swap(line.unsent);
+        write_all(rest.data(), rest.size());
+    }
+    if (length == 0) return;
     if (line.transport == Transport::telnet) {
         std::string escaped = TelnetFilter::escape(bytes, length);
         write_all(escaped.data(), escaped.size());
@@ -281,9 +314,27 @@ void line_write(const uint8_t* bytes, size_t length)
     }
 }
 
+size_t line_write_some(const uint8_t* bytes, size_t length)
+{
+    if (line.transport == Transport::none || length == 0) return length;
+    if (!line.unsent.empty()) {
+        size_t n = write_now(line.unsent.data(), line.unsent.size());
+        line.unsent.erase(0, n);
+        if (!line.unsent.empty()) return 0;
+    }
+    if (line.transport != Transport::telnet)
+        return write_now(reinterpret_cast<const char*>(bytes), length);
+    std::string escaped = TelnetFilter::escape(bytes, length);
+    size_t n = write_now(escaped.data(), escaped.size());
+    if (n == 0) return 0;
+    line.unsent = escaped.substr(n);
+    return length;
+}
+
 bool line_output_pending()
 {
     if (line.transport == Transport::none || line.hung_up) return false;
+    if (!line.unsent.empty()) return true;
     int queued = 0;
     return ioctl(line.out, TIOCOUTQ, &queued) == 0 && queued > 0;
 }
@@ -309,6 +360,7 @@ void line_purge_input()
 
 void line_purge_output()
 {
+    line.unsent.clear();
     if (line.transport != Transport::none && isatty(line.out)) tcflush(line.out, TCOFLUSH);
 }
 

@@ -17,6 +17,8 @@ void line_close();
 bool line_is_open();
 // Descriptor that received bytes arrive on (for the idle wait), -1 if closed.
 int line_input_fd();
+// Descriptor that bytes for the caller go to, -1 if closed.
+int line_output_fd();
 
 bool line_carrier();
 void line_set_dtr(bool raise);
@@ -29,6 +31,9 @@ bool line_input_waiting();
 // the carrier is lost or the caller has taken nothing for five minutes
 // (the line then counts as hung up).
 void line_write(const uint8_t* bytes, size_t length);
+// Hands over what the line takes now, without waiting; returns how many of
+// the bytes it took. A line whose caller is gone takes them all.
+size_t line_write_some(const uint8_t* bytes, size_t length);
 // Whether bytes handed over have not been sent yet.
 bool line_output_pending();
 void line_purge_input();

@@ -1,0 +1,29 @@
+// The host's FOSSIL driver: interrupt 14h as the serial driver calls it,
+// over the caller's line (platform/line.h), with a transmit and a receive
+// buffer of its own. Functions (AH): 00h set the rate, 02h receive with
+// wait, 03h status, 04h initialise (answers 1954h), 05h de-initialise,
+// 06h DTR, 09h purge output, 0Ah purge input, 0Bh transmit without wait,
+// 19h block write without wait. Any other function changes nothing.
+//
+// Status word: AH bit 0 received data waiting, bit 5 room in the transmit
+// buffer, bit 6 transmit buffer and line empty; AL bit 3 always set, bit 7
+// carrier. Bytes that do not fit the receive buffer wait on the line, so
+// input never overruns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct FossilRegisters {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+    const uint8_t* es_di = nullptr;  // ES:DI of the block write
+};
+
+void fossil_int14(FossilRegisters& registers);
+
+constexpr size_t fossil_transmit_buffer_size = 8192;
+constexpr size_t fossil_receive_buffer_size = 2048;
+
+// For tests: a PC with or without a FOSSIL driver loaded (loaded unless
+// told), which also drops what the buffers hold.
+void fossil_set_installed(bool installed);

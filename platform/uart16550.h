@@ -1,0 +1,79 @@
+// A model of the 16550A UART: its eight registers, the divisor latch, the
+// 16-byte receive and transmit FIFOs with their trigger levels, the
+// interrupt identification by the chip's priorities, loopback, and the
+// modem control and status lines. The chip meets the outside through a
+// UartWire: bytes to and from the caller, the carrier, DTR and the speed.
+//
+// The transmitter hands a byte written to it to the wire at once, as far as
+// the wire takes it; what the wire refuses waits in the FIFO until
+// uart_service. The receiver takes from the wire only in uart_service, as
+// far as its FIFO has room (the wire holds back the rest, as flow control
+// would, so the FIFO never overruns). The character time-out of a FIFO
+// below its trigger level counts as passed once the wire has nothing more.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct UartWire {
+    void* context = nullptr;
+    // Takes up to room bytes from the caller without waiting; how many.
+    size_t (*receive)(void* context, uint8_t* bytes, size_t room) = nullptr;
+    // Whether more received bytes wait on the wire.
+    bool (*receive_waiting)(void* context) = nullptr;
+    // Hands bytes towards the caller; how many the wire took.
+    size_t (*transmit)(void* context, const uint8_t* bytes, size_t length) = nullptr;
+    bool (*carrier)(void* context) = nullptr;
+    void (*set_dtr)(void* context, bool raise) = nullptr;
+    // A divisor written to the latch: the speed of 115200 / divisor.
+    void (*set_speed)(void* context, uint32_t baud_rate) = nullptr;
+};
+
+// Register offsets from the base address.
+enum UartRegister : uint8_t {
+    uart_data = 0,       // receive buffer / transmit holding / divisor low
+    uart_ier = 1,        // interrupt enable / divisor high
+    uart_iir_fcr = 2,    // interrupt identification (read) / FIFO control (write)
+    uart_lcr = 3,
+    uart_mcr = 4,
+    uart_lsr = 5,
+    uart_msr = 6,
+    uart_scratch = 7,
+};
+
+constexpr int uart_fifo_size = 16;
+
+struct UartFifo {
+    uint8_t bytes[uart_fifo_size] = {};  // oldest first
+    uint8_t count = 0;
+};
+
+struct Uart16550 {
+    UartWire wire;      // no wire: nothing connected (no carrier)
+    uint8_t ier = 0;
+    uint8_t lcr = 0;
+    uint8_t mcr = 0;
+    uint8_t msr = 0;         // line states (bits 4-7) and their changes (bits 0-3)
+    uint8_t scratch = 0;
+    uint8_t fcr = 0;         // the last value written to the FIFO control register
+    uint16_t divisor = 1;
+    bool divisor_written = false;
+    bool thre_pending = false;     // the transmit holding register empty interrupt
+    bool timeout_armed = false;    // the receive FIFO's character time-out
+    UartFifo rx, tx;
+};
+
+// Power-on state: everything 0 but the divisor and the line states, as wired.
+void uart_reset(Uart16550& uart);
+uint8_t uart_read(Uart16550& uart, uint8_t reg);
+void uart_write(Uart16550& uart, uint8_t reg, uint8_t value);
+// Moves bytes between the FIFOs and the wire and follows the carrier;
+// returns whether any byte moved.
+bool uart_service(Uart16550& uart);
+// Only the transmit half: hands the transmit FIFO to the wire.
+bool uart_transmit(Uart16550& uart);
+// The chip's interrupt output as it reaches the bus: an interrupt is
+// pending and OUT2 (modem control bit 3) lets it through.
+bool uart_interrupt_output(const Uart16550& uart);
+// The interrupt identification value that a read would give now.
+uint8_t uart_identification(const Uart16550& uart);
