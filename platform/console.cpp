@@ -490,6 +490,8 @@ int console_input_fd()
     return console.presenter != Presenter::none && !console.suspended ? console.fd : -1;
 }
 
+int console_terminal_fd() { return console.presenter != Presenter::none ? console.fd : -1; }
+
 void console_present()
 {
     if (console.presenter == Presenter::none || console.suspended) return;

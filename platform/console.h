@@ -18,6 +18,8 @@ void console_bell();
 // Hands the terminal to a child program and takes it back afterwards.
 void console_suspend();
 void console_resume();
+// The console's terminal, also while it is handed to a child; -1 without one.
+int console_terminal_fd();
 // Gives the terminal back before a last message goes to standard output or
 // error, when the console is that terminal, so the message is not written
 // into the door's screen (or an alternate screen) and lost at exit.

@@ -18,3 +18,33 @@ void host_set_stdout_is_line(bool yes);
 
 // The environment variable's value, or null when it is not set.
 const char* host_getenv(const char* name);
+
+// A child program the door runs and waits for.
+struct ChildProgram {
+    const char* path;                // host path of the file to run
+    const char* const* arguments;    // null-terminated; element 0 is the child's name
+    const char* const* environment;  // null-terminated "NAME=value" texts, or null for the door's own
+    // The terminal that becomes the child's standard input, output and
+    // error, or -1: the child has the door's own. Its modes (or those of a
+    // terminal on standard input, when -1) are put back after the child.
+    int terminal_fd;
+};
+
+// How the door runs a child and waits for its end. The result is the return
+// code as DOS reports it: the exit code in the low byte and how the program
+// ended in the high byte (0 normally; 1 ended by a signal, whose number is
+// then the low byte); or -1 with *error set (ENOENT, EACCES, E2BIG, ENOMEM).
+class ChildRunner {
+public:
+    virtual ~ChildRunner() = default;
+    virtual int run(const ChildProgram& program, int* error) = 0;
+};
+
+// Installs the runner (tests install a fake); nullptr puts the host's back.
+// The host's ignores SIGINT and SIGQUIT while the child runs, as system()
+// does, gives the child their default handling, and takes the terminal's
+// foreground and modes back when the child ends, however it ended.
+void host_install_child_runner(ChildRunner* runner);
+int host_run_child(const ChildProgram& program, int* error);
+// The host's command interpreter: SHELL, else /bin/sh.
+const char* host_command_interpreter();

@@ -13,7 +13,6 @@
 #include "door/log.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/process.h"
 #include "platform/screen_dump.h"
 #include "screen/screen.h"
 #include "serial/serial.h"
@@ -89,10 +88,8 @@ void run_sysop_shell()
     }
     if (door.text_before_shell) door_disp_str(door.text_before_shell);
 
-    const char* program = host_getenv("COMSPEC");
-    if (!program) program = "COMMAND.COM";
     door.sysop_shell_active = 1;
-    door_spawn(door_spawn_wait, program, nullptr, nullptr);
+    door_spawn(door_spawn_wait, door_command_interpreter(), nullptr, nullptr);
     door.sysop_shell_active = 0;
 
     if (door.text_after_shell) door_disp_str(door.text_after_shell);

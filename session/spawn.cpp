@@ -1,8 +1,247 @@
-// Running a child program with the door suspended.
+// Running a child program with the door suspended. door_spawn saves the
+// local screen and directory, lets the caller's output drain and closes the
+// port, hands the console to the child, and afterwards puts everything back
+// and accounts the time. door_run_program finds the program (as given, then
+// through the PATH; a name without an extension as NAME.COM, NAME.EXE, then
+// NAME itself, since Linux programs carry none) and checks the limits of the
+// command tail and environment. Paths that begin with '/' are the host's;
+// others are DOS paths (drive letters, '\', names in any case).
 #include "session/spawn.h"
 
-// Running children is not built yet: every call fails.
-int16_t door_spawn(uint8_t, const char*, const char* const*, const char* const*)
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "door/control.h"
+#include "door/init.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+#include "platform/fixed_text.h"
+#include "platform/process.h"
+#include "screen/screen.h"
+#include "serial/serial.h"
+#include "term/input.h"
+#include "term/screen_state.h"
+
+namespace {
+
+constexpr int screen_bytes = 80 * 25 * 2;
+constexpr int directory_size = 256;
+constexpr uint16_t drain_ticks = 192;  // about 10.5 seconds
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+const char* file_name_part(const char* path)
 {
-    return -1;
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (is_separator(*p)) name = p + 1;
+    return name;
+}
+
+// The host path of a regular file at the program path, or false.
+bool find_file(const std::string& path, std::string& host)
+{
+    if (path.empty()) return false;
+    if (path[0] == '/')
+        host = path;
+    else if (!dos_host_path(path.c_str(), host))
+        return false;
+    struct stat st {};
+    return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The file a program path names: as given when its name has an extension;
+// otherwise NAME.COM, NAME.EXE, then NAME.
+bool find_program(const char* path, std::string& host)
+{
+    if (std::strchr(file_name_part(path), '.')) return find_file(path, host);
+    for (const char* extension : {".com", ".exe", ""})
+        if (find_file(std::string(path) + extension, host)) return true;
+    return false;
+}
+
+// One try of a program path; -1 with *error on failure.
+int16_t try_program(uint8_t mode, const char* path, const char* const* arguments,
+                    const char* const* environment, int* error)
+{
+    if (mode != door_spawn_wait) {
+        *error = EINVAL;
+        return -1;
+    }
+    std::string host;
+    if (!find_program(path, host)) {
+        *error = ENOENT;
+        return -1;
+    }
+    uint8_t tail[spawn_tail_max + 3];
+    if (!spawn_command_tail(arguments, tail) || !spawn_environment_fits(environment)) {
+        *error = E2BIG;
+        return -1;
+    }
+    const char* const fallback[] = {path, nullptr};
+    const ChildProgram child{host.c_str(), arguments && arguments[0] ? arguments : fallback,
+                             environment, console_terminal_fd()};
+    return static_cast<int16_t>(host_run_child(child, error));
+}
+
+// The switch that makes an interpreter run one command: "/c" for a DOS one
+// (a .COM or .EXE), "-c" for a POSIX shell.
+const char* command_switch(const char* interpreter)
+{
+    const char* dot = std::strrchr(file_name_part(interpreter), '.');
+    return dot && (strcasecmp(dot, ".com") == 0 || strcasecmp(dot, ".exe") == 0) ? "/c" : "-c";
+}
+
+int16_t shell_through(const char* interpreter, const char* command_line)
+{
+    const char* arguments[] = {interpreter, command_switch(interpreter), command_line, nullptr};
+    return door_spawn(door_spawn_wait, interpreter, arguments, nullptr);
+}
+
+}  // namespace
+
+bool spawn_has_directory(const char* path)
+{
+    return path && (is_separator(path[0]) || (path[0] != '\0' && path[1] == ':'));
+}
+
+std::vector<std::string> spawn_path_candidates(const char* path_value, const char* name)
+{
+    std::vector<std::string> candidates;
+    if (!path_value || !name) return candidates;
+    const char separator = std::strchr(path_value, ';') ? ';' : ':';
+    const size_t name_length = std::strlen(name);
+    const char* p = path_value;
+    for (;;) {
+        const char* end = std::strchr(p, separator);
+        const size_t length = end ? size_t(end - p) : std::strlen(p);
+        if (length <= size_t(spawn_path_element_max)) {
+            std::string candidate(p, length);
+            if (!candidate.empty() && !is_separator(candidate.back())) candidate += '/';
+            if (candidate.size() + name_length < size_t(spawn_path_buffer_size))
+                candidates.push_back(candidate + name);
+        }
+        if (!end) break;
+        p = end + 1;
+    }
+    return candidates;
+}
+
+bool spawn_command_tail(const char* const* arguments, uint8_t (&tail)[spawn_tail_max + 3])
+{
+    size_t length = 0;
+    if (arguments && arguments[0]) {
+        for (const char* const* a = arguments + 1; *a; ++a) {
+            const size_t n = std::strlen(*a);
+            if (length + 1 + n > size_t(spawn_tail_max)) return false;
+            tail[1 + length] = ' ';
+            std::memcpy(tail + 2 + length, *a, n);
+            length += 1 + n;
+        }
+    }
+    tail[0] = static_cast<uint8_t>(length);
+    tail[1 + length] = '\r';
+    return true;
+}
+
+bool spawn_environment_fits(const char* const* environment)
+{
+    size_t total = 0;
+    if (environment)
+        for (const char* const* e = environment; *e; ++e) {
+            total += std::strlen(*e) + 1;
+            if (total > size_t(spawn_environment_max)) return false;
+        }
+    return true;
+}
+
+int16_t door_run_program(uint8_t mode, const char* program, const char* const* arguments,
+                         const char* const* environment)
+{
+    int error = 0;
+    if (!program) {
+        errno = ENOENT;
+        return -1;
+    }
+    int16_t result = try_program(mode, program, arguments, environment, &error);
+    const char* path = host_getenv("PATH");
+    if (result == -1 && error == ENOENT && !spawn_has_directory(program) && path) {
+        for (const std::string& candidate : spawn_path_candidates(path, program)) {
+            result = try_program(mode, candidate.c_str(), arguments, environment, &error);
+            if (result != -1 || error != ENOENT) break;
+        }
+    }
+    if (result == -1) errno = error;
+    return result;
+}
+
+int16_t door_spawn(uint8_t mode, const char* program, const char* const* arguments,
+                   const char* const* environment)
+{
+    door_ensure_started();
+    uint8_t* screen = new (std::nothrow) uint8_t[screen_bytes];
+    char* directory = new (std::nothrow) char[directory_size];
+    if (!screen || !directory) {
+        delete[] screen;
+        delete[] directory;
+        errno = ENOMEM;
+        return -1;
+    }
+
+    door_save_screen_state();
+    screen_window(1, 1, 80, 25);
+    screen_get_text(1, 1, 80, 25, screen);
+    screen_set_attrib(7);
+    if (door.clear_before_child)
+        screen_clear();
+    else
+        screen_gotoxy(1, 1);
+    text_copy(directory, directory_size, dos_current_directory().c_str());
+
+    const int64_t start = clock_steady_seconds();
+    door_wait_drain(drain_ticks);
+    serial_close();
+    console_suspend();
+    const int16_t result = door_run_program(mode, program, arguments, environment);
+    const int error = errno;
+    console_resume();
+    serial_open(door.baud_rate);
+
+    // The caller's minutes: a counted child costs its whole minutes here, and
+    // the kernel's minute count moves past the child's time either way.
+    const int64_t now = clock_steady_seconds();
+    const int64_t elapsed = now - start;
+    if (!door.sysop_shell_active && !door.child_time_free)
+        door.user_time_left = static_cast<int16_t>(door.user_time_left - elapsed / 60);
+    door.next_minute_time += elapsed;
+    door.last_activity_time = now;
+
+    screen_put_text(1, 1, 80, 25, screen);
+    door_restore_screen_state();
+    door_clear_input();
+    dos_change_directory(directory);
+    delete[] screen;
+    delete[] directory;
+    errno = error;
+    return result;
+}
+
+int door_shell(const char* command_line)
+{
+    if (!command_line) command_line = "";
+    if (const char* comspec = host_getenv("COMSPEC")) {
+        if (shell_through(comspec, command_line) != -1) return 1;
+        if (errno != ENOENT) return 0;
+    }
+    return shell_through(host_command_interpreter(), command_line) != -1 ? 1 : 0;
+}
+
+const char* door_command_interpreter()
+{
+    const char* comspec = host_getenv("COMSPEC");
+    return comspec ? comspec : host_command_interpreter();
 }

@@ -7,6 +7,7 @@
 
 #include "door/log.h"
 #include "platform/keyboard.h"
+#include "platform/process.h"
 #include "session/kernel.h"
 #include "session/status_line.h"
 #include "session_fixture.h"
@@ -375,8 +376,19 @@ TEST_F(KernelTest, NestedRunReturnsAtOnce)
 
 std::vector<std::string> shell_events;
 
+// A child that only notes that it ran.
+struct NotedChild : ChildRunner {
+    int run(const ChildProgram&, int*) override
+    {
+        shell_events.push_back("child");
+        return 0;
+    }
+};
+
 TEST_F(KernelTest, ShellKeyRunsTheShellStepsInOrder)
 {
+    NotedChild child;
+    host_install_child_runner(&child);
     shell_events.clear();
     door_log_write = [](uint16_t message) { shell_events.push_back("log " + std::to_string(message)); };
     door.before_shell_hook = [] {
@@ -388,8 +400,9 @@ TEST_F(KernelTest, ShellKeyRunsTheShellStepsInOrder)
     door.text_after_shell = nullptr;
     keyboard_push_key(0x2400);  // Alt-J
     door_kernel();
+    host_install_child_runner(nullptr);
     EXPECT_EQ(shell_events,
-              (std::vector<std::string>{"log 6", "before in hook", "after in hook", "log 7"}));
+              (std::vector<std::string>{"log 6", "before in hook", "child", "after in hook", "log 7"}));
     EXPECT_EQ(door.in_sysop_hook, 0);
     EXPECT_EQ(door.sysop_shell_active, 0);
 }
