@@ -18,6 +18,7 @@
 #include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/fatal_signal.h"
 #include "platform/fixed_text.h"
 #include "platform/idle.h"
 #include "platform/process.h"
@@ -268,6 +269,8 @@ void door_init_finish()
         host_atexit(door_exit_hook);
         door_rt.exit_hook_pending = 0;
     }
+    // From here a hang-up or a stop signal ends the session in good order.
+    fatal_signal_defer();
     if (door.after_init_hook) door.after_init_hook();
     if (door.user_rip) door_clr_scr();
 }

@@ -1,4 +1,6 @@
-// The one handler of SIGTERM and SIGHUP that puts the door's terminals back.
+// The one handler of SIGTERM and SIGHUP: it puts the door's terminals back
+// and ends the process, or, while a session defers it, first only records
+// that the session is to end.
 #include "platform/fatal_signal.h"
 
 #include <signal.h>
@@ -10,9 +12,15 @@ namespace {
 constexpr int max_restorers = 4;
 void (*restorers[max_restorers])();
 volatile sig_atomic_t restorer_count = 0;
+volatile sig_atomic_t deferring = 0;
+volatile sig_atomic_t pending = 0;
 
 void on_fatal_signal(int sig)
 {
+    if (deferring && !pending) {
+        pending = 1;
+        return;
+    }
     for (int i = 0; i < restorer_count; ++i) restorers[i]();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -41,3 +49,13 @@ void fatal_signal_add_restorer(void (*restore)())
     restorer_count = restorer_count + 1;
     install_handlers();
 }
+
+void fatal_signal_defer()
+{
+    deferring = 1;
+    install_handlers();
+}
+
+bool fatal_signal_pending() { return pending != 0; }
+
+void fatal_signal_clear() { pending = 0; }

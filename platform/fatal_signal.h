@@ -1,7 +1,15 @@
-// Terminals put back when the door is killed: SIGTERM and SIGHUP run every
-// registered restorer (each must be async-signal-safe), then end the
-// process as the signal would have. A handler the program already had is
-// left in place.
+// SIGTERM and SIGHUP. By default they run every registered restorer (each
+// must be async-signal-safe), so the door's terminals are put back, then end
+// the process as the signal would have. Once a session defers them, the
+// first of them only asks the session to end (the kernel then ends it in
+// good order, the drop file written back); a second one ends the process at
+// once, as before. A handler the program already had is left in place.
 #pragma once
 
 void fatal_signal_add_restorer(void (*restore)());
+// From now on the first SIGTERM or SIGHUP asks for the end of the session.
+void fatal_signal_defer();
+// Whether a deferred signal has asked for the end.
+bool fatal_signal_pending();
+// Forgets a request (for tests that go on after one).
+void fatal_signal_clear();

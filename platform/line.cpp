@@ -75,12 +75,28 @@ void set_raw(int fd)
     }
 }
 
-bool parse_descriptor(const char* text, int* fd)
+// Why the last line_open failed, for the message that ends the door.
+std::string open_error;
+
+bool fail_open(const std::string& setting, const std::string& why)
+{
+    open_error = "Cannot use DOOR_LINE=" + setting + ": " + why;
+    return false;
+}
+
+bool parse_descriptor(const char* text, int* fd, std::string& why)
 {
     char* end = nullptr;
+    errno = 0;
     long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 0 || value > 65535) return false;
-    if (fcntl(int(value), F_GETFD) < 0) return false;
+    if (end == text || *end != '\0' || value < 0 || value > 65535 || errno) {
+        why = "not a descriptor number";
+        return false;
+    }
+    if (fcntl(int(value), F_GETFD) < 0) {
+        why = "descriptor " + std::to_string(value) + " is not open";
+        return false;
+    }
     *fd = int(value);
     return true;
 }
@@ -147,7 +163,9 @@ void write_all(const char* bytes, size_t length)
             last_progress = clock_steady_seconds();
             continue;
         }
-        if (clock_steady_seconds() - last_progress >= write_stall_limit_seconds) {
+        // A session asked to end does not wait for a stalled caller.
+        if (clock_steady_seconds() - last_progress >= write_stall_limit_seconds ||
+            fatal_signal_pending()) {
             hang_up();
             break;
         }
@@ -187,6 +205,7 @@ bool line_open()
 {
     if (line.transport != Transport::none) return true;
     line = Line{};
+    open_error.clear();
     std::signal(SIGPIPE, SIG_IGN);  // a closed peer shows as EPIPE, not a signal
     const char* setting = std::getenv("DOOR_LINE");
     std::string how = setting && *setting ? setting : "stdio";
@@ -199,7 +218,8 @@ bool line_open()
     } else if (how.rfind("fd:", 0) == 0 || how.rfind("telnet:", 0) == 0) {
         bool telnet = how[0] == 't';
         int fd;
-        if (!parse_descriptor(how.c_str() + (telnet ? 7 : 3), &fd)) return false;
+        std::string why;
+        if (!parse_descriptor(how.c_str() + (telnet ? 7 : 3), &fd, why)) return fail_open(how, why);
         line.transport = telnet ? Transport::telnet : Transport::descriptor;
         line.in = line.out = fd;
         line.serial_device = has_modem_lines(fd);
@@ -211,10 +231,12 @@ bool line_open()
         }
     } else {
         int fd = ::open(how.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;
+        if (fd < 0 && errno == ENOENT && how.find('/') == std::string::npos)
+            return fail_open(how, "not stdio, fd:N, telnet:N or a device path");
+        if (fd < 0) return fail_open(how, std::strerror(errno));
         if (!isatty(fd)) {
             ::close(fd);
-            return false;
+            return fail_open(how, "not a terminal device");
         }
         line.transport = Transport::device;
         line.in = line.out = fd;
@@ -245,6 +267,8 @@ void line_close()
 }
 
 bool line_is_open() { return line.transport != Transport::none; }
+
+const char* line_open_error() { return open_error.c_str(); }
 
 int line_input_fd() { return line.transport == Transport::none || line.hung_up ? -1 : line.in; }
 

@@ -13,6 +13,8 @@
 #include <cstdint>
 
 bool line_open();
+// Why the last line_open failed: one line naming the setting and its value.
+const char* line_open_error();
 void line_close();
 bool line_is_open();
 // Descriptor that received bytes arrive on (for the idle wait), -1 if closed.

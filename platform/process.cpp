@@ -5,6 +5,8 @@
 
 #include "platform/console.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -32,16 +34,36 @@ void host_set_exit_handler(HostExitHandler handler) { exit_handler = handler; }
 
 void host_atexit(void (*handler)()) { std::atexit(handler); }
 
+namespace {
+
+bool same_file(int a, int b)
+{
+    struct stat one {}, other {};
+    return fstat(a, &one) == 0 && fstat(b, &other) == 0 && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
+}
+
+// The sysop reads standard output when it is the console's terminal.
+bool stdout_is_console() { return !stdout_is_line && console_active() && isatty(1); }
+
+}  // namespace
+
 void host_print(const char* text)
 {
     if (!text) return;
+    bool to_stderr = !stdout_is_console() && !same_file(1, 2);
     console_before_message();
     std::fputs(text, stdout);
     std::fflush(stdout);
-    if (stdout_is_line) {
-        std::fputs(text, stderr);
-        std::fflush(stderr);
-    }
+    if (to_stderr) host_print_error(text);
+}
+
+void host_print_error(const char* text)
+{
+    if (!text) return;
+    console_before_message();
+    std::fputs(text, stderr);
+    std::fflush(stderr);
 }
 
 void host_set_stdout_is_line(bool yes) { stdout_is_line = yes; }

@@ -11,9 +11,12 @@ void host_set_exit_handler(HostExitHandler handler);
 // Registers an end-of-program handler (std::atexit order: last in, first run).
 void host_atexit(void (*handler)());
 
-// Writes a text to standard output, and to standard error as well when
-// standard output is the caller's line.
+// Writes a text to standard output, and to standard error as well unless
+// standard output is the sysop's console (or standard error is the same
+// file), so that a fatal message is never seen by the caller alone.
 void host_print(const char* text);
+// Writes a text to standard error only.
+void host_print_error(const char* text);
 void host_set_stdout_is_line(bool yes);
 
 // The environment variable's value, or null when it is not set.

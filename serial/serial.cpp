@@ -3,16 +3,26 @@
 // line of the host. A local session (speed 0) never opens the line.
 #include "serial/serial.h"
 
+#include <string>
+
 #include "platform/line.h"
+#include "platform/process.h"
 
 namespace {
 
 // The host's line (DOOR_LINE) as a serial device.
 class HostLine : public SerialDevice {
 public:
+    // A line that cannot be used ends the door at once, saying why: the
+    // session has not begun, and it would otherwise look like a hang-up.
     void open() override
     {
-        if (line_open()) line_set_speed(baud_rate_);
+        if (!line_open()) {
+            std::string message = std::string(line_open_error()) + "\n";
+            host_print_error(message.c_str());
+            host_exit(1);
+        }
+        line_set_speed(baud_rate_);
     }
     void close() override { line_close(); }
     bool carrier() override { return line_carrier(); }

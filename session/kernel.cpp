@@ -12,6 +12,7 @@
 #include "door/init.h"
 #include "door/log.h"
 #include "platform/clock.h"
+#include "platform/fatal_signal.h"
 #include "platform/keyboard.h"
 #include "platform/screen_dump.h"
 #include "screen/screen.h"
@@ -300,6 +301,9 @@ void door_kernel()
     if (door.kernel_hook) door.kernel_hook();
     const int64_t now = clock_steady_seconds();
 
+    // SIGHUP (the line's terminal hung up) or SIGTERM (the node is being
+    // stopped) ends the session as a lost carrier does, local or remote.
+    if (fatal_signal_pending()) end_session(cause_carrier);
     if (door.baud_rate != 0 && !(door.disable_flags & disable_carrier_check) && !serial_carrier())
         end_session(cause_carrier);
 

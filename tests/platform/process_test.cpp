@@ -31,7 +31,9 @@ TEST(Process, ExitGoesThroughTheInstalledHandler)
     host_set_exit_handler(nullptr);
 }
 
-TEST(Process, PrintCopiesToStandardErrorWhenStdoutIsTheLine)
+// Without the sysop's console on standard output, a message there might be
+// seen by the caller alone (or by nobody): it goes to standard error too.
+TEST(Process, PrintCopiesToStandardErrorWhenStdoutIsNotTheConsole)
 {
     for (bool is_line : {false, true}) {
         host_set_stdout_is_line(is_line);
@@ -41,7 +43,7 @@ TEST(Process, PrintCopiesToStandardErrorWhenStdoutIsTheLine)
         std::string out = testing::internal::GetCapturedStdout();
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(out, "Unable to open: X\n");
-        EXPECT_EQ(err, is_line ? "Unable to open: X\n" : "");
+        EXPECT_EQ(err, "Unable to open: X\n");
     }
     host_set_stdout_is_line(false);
 }

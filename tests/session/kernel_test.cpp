@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include "door/log.h"
+#include "platform/fatal_signal.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "session/kernel.h"
@@ -36,6 +39,19 @@ TEST_F(KernelTest, CarrierLossEndsWithErrorlevelOneWithoutTextOrHangUp)
     EXPECT_EQ(session_exits, std::vector<int>{1});
     EXPECT_TRUE(session_messages.empty());
     EXPECT_EQ(line.dtr_drops, 0);
+}
+
+// SIGHUP or SIGTERM ends the session as a lost carrier, in a local session
+// and with the carrier check switched off too.
+TEST_F(KernelTest, StopSignalEndsWithErrorlevelOne)
+{
+    fatal_signal_defer();
+    door.disable_flags = 0x02;
+    raise(SIGTERM);
+    door_kernel();
+    fatal_signal_clear();
+    EXPECT_EQ(session_exits, std::vector<int>{1});
+    EXPECT_TRUE(session_messages.empty());
 }
 
 TEST_F(KernelTest, CarrierLossIgnoredWithDisableBitAndInLocalSession)
