@@ -52,6 +52,15 @@ void app_main(int argc, char** argv)
             host_exit(1);
         }
         text_copy(config_name_arg, argv[1]);
+        // The door goes on with its defaults, but a sysop who named a file
+        // should hear that it was not there.
+        if (!door_config_file_exists(config_name_arg)) {
+            char message[512];
+            std::snprintf(message, sizeof message,
+                          "Configuration file not found, going on without it: %.400s\n",
+                          config_name_arg);
+            host_print_error(message);
+        }
     }
     app_start();
     bbs_startup();

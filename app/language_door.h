@@ -6,7 +6,7 @@
 
 struct DosStream;
 
-constexpr int app_config_name_size = 14;     // 13 characters
+constexpr int app_config_name_size = 4096;   // the host's path limit (PATH_MAX)
 constexpr int app_dir_size = 81;             // 80 characters
 constexpr int app_path_size = 255;           // 254 characters
 constexpr int app_language_max = 20;

@@ -471,7 +471,10 @@ void apply_keyword(ConfigRun& run, int index, const char* value)
 
 DosStream* open_config_file(const char* name)
 {
-    DosStream* stream = dos_fopen(name, "r");
+    // A name that begins with "/" is a host path, as a shell gives it; it is
+    // taken as it stands, whatever drive C: maps to.
+    DosStream* stream = name[0] == '/' ? dos_fopen_host(name, "r") : nullptr;
+    if (!stream) stream = dos_fopen(name, "r");
     if (stream) return stream;
     const char* bare = nullptr;
     for (const char* p = name; *p; ++p)
@@ -484,9 +487,19 @@ void read_lines(ConfigRun& run, DosStream* stream, DoorConfigLineHook line_hook)
     for (auto& word : door.config_keywords) ascii_upper_case(word);
     for (auto& word : door.custom_line_keywords) ascii_upper_case(word);
 
+    // A UTF-8 byte-order mark, as Windows editors write it, is not part of
+    // the first line; bytes that only begin like one are read as they are.
+    static const int bom[3] = {0xEF, 0xBB, 0xBF};
+    int head[3];
+    int head_length = 0;
+    while (head_length < 3 && (head[head_length] = dos_fgetc(stream)) == bom[head_length])
+        ++head_length;
+    int replay = head_length == 3 ? 0 : head_length + 1;  // the mismatch too
+    int replayed = 0;
+
     ConfigLineScanner scanner;
     for (;;) {
-        int c = dos_fgetc(stream);
+        int c = replayed < replay ? head[replayed++] : dos_fgetc(stream);
         bool line = c == -1 ? (scanner.pending() && scanner.finish()) : scanner.feed(c);
         if (line) {
             for (int i = 0; i < door_config_keyword_count; ++i)
@@ -499,6 +512,13 @@ void read_lines(ConfigRun& run, DosStream* stream, DoorConfigLineHook line_hook)
 }
 
 }  // namespace
+
+bool door_config_file_exists(const char* name)
+{
+    DosStream* stream = name ? open_config_file(name) : nullptr;
+    if (stream) dos_fclose(stream);
+    return stream != nullptr;
+}
 
 void door_read_config()
 {

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 void door_read_config();
+// Whether door_read_config would find a file by this name (as it stands, or
+// its bare name).
+bool door_config_file_exists(const char* name);
 
 extern const char* const door_builtin_config_keywords[47];
 extern const char* const door_builtin_custom_line_keywords[25];

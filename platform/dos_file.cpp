@@ -232,7 +232,9 @@ bool times_of(DosDateTime when, timespec times[2])
 
 }  // namespace
 
-DosStream* dos_fopen(const char* dos_path, const char* mode, int share, DosError* error)
+// Opens a DOS path, or a host path as it stands when host_given is set.
+static DosStream* open_stream(const char* dos_path, bool host_given, const char* mode, int share,
+                              DosError* error)
 {
     set_error(error, DosError::none);
     if (!dos_path || !mode) {
@@ -270,7 +272,9 @@ DosStream* dos_fopen(const char* dos_path, const char* mode, int share, DosError
     flags |= readable && writable ? O_RDWR : writable ? O_WRONLY : O_RDONLY;
 
     std::string host;
-    if (!dos_host_path(dos_path, host)) {
+    if (host_given) {
+        host = dos_path;
+    } else if (!dos_host_path(dos_path, host)) {
         set_error(error, DosError::not_found);
         return nullptr;
     }
@@ -317,6 +321,16 @@ DosStream* dos_fopen(const char* dos_path, const char* mode, int share, DosError
     s->append = append;
     s->pos = append && !truncate ? st.st_size : 0;
     return s;
+}
+
+DosStream* dos_fopen(const char* dos_path, const char* mode, int share, DosError* error)
+{
+    return open_stream(dos_path, false, mode, share, error);
+}
+
+DosStream* dos_fopen_host(const char* host_path, const char* mode, DosError* error)
+{
+    return open_stream(host_path, true, mode, dos_deny_none, error);
 }
 
 int dos_fclose(DosStream* stream)

@@ -31,6 +31,9 @@ struct DosStream;
 // "w" creates only a file that does not exist yet (other when it does).
 DosStream* dos_fopen(const char* dos_path, const char* mode, int share = dos_deny_none,
                      DosError* error = nullptr);
+// The same for a host path taken as it stands (no drive mapping, no case
+// matching), sharing deny-none: a file the sysop named on the command line.
+DosStream* dos_fopen_host(const char* host_path, const char* mode, DosError* error = nullptr);
 int dos_fclose(DosStream* stream);
 
 size_t dos_fread(void* buffer, size_t size, size_t count, DosStream* stream);

@@ -342,6 +342,7 @@ int main(int argc, char** argv)
     bbs_error_hook = tool_error;
     CLI::App app{"Looks at and changes the host BBS's data files.", "bbsdata"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("bbsdata ") + VESK_VERSION);
     Args args;
     int (*chosen)(const Args&) = nullptr;
     for (const Command& command : commands) {

@@ -4,6 +4,7 @@
 // can be compared byte for byte.
 #pragma once
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,3 +44,20 @@ inline std::string sample_doors_tmp_with(int language)
 }
 
 inline const std::string prompt_text = "Enter language Number or Enter to exit.   ";
+
+// A DOOR.SYS of 52 lines (or the first count) for John Doe with 45 minutes
+// left; local (COM0:) unless a port and speed are given.
+inline std::string door_sys(size_t count = 52, const char* name = "JOHN DOE",
+                            const char* port = "COM0:", const char* speed = "0")
+{
+    const char* lines[] = {
+        port, "0", "8", "1", speed, "Y", "Y", "Y", "Y", name, "Springfield, IL",
+        "555-123-4567", "555-765-4321", "SECRET", "30", "120", "01/15/26", "2700", "45", "GR",
+        "24", "N", "ABCDEFG", "1", "12/31/99", "42", "Z", "10", "20", "100", "9999", "05/05/70",
+        "C:\\BBS\\MSGS", "C:\\BBS\\FILES", "Jane Smith", "JD", "00:30", "Y", "N", "Y", "7", "0",
+        "01/15/26", "10:15", "09:00", "32768", "5", "300", "400", "A comment about John", "0",
+        "77"};
+    std::string text;
+    for (size_t i = 0; i < count && i < std::size(lines); ++i) text += std::string(lines[i]) + "\r\n";
+    return text;
+}

@@ -7,21 +7,6 @@
 
 namespace {
 
-// A local DOOR.SYS (COM0:) of 52 lines for John Doe with 45 minutes left.
-std::string door_sys(size_t count = 52, const char* name = "JOHN DOE")
-{
-    const char* lines[] = {
-        "COM0:", "0", "8", "1", "0", "Y", "Y", "Y", "Y", name, "Springfield, IL",
-        "555-123-4567", "555-765-4321", "SECRET", "30", "120", "01/15/26", "2700", "45", "GR",
-        "24", "N", "ABCDEFG", "1", "12/31/99", "42", "Z", "10", "20", "100", "9999", "05/05/70",
-        "C:\\BBS\\MSGS", "C:\\BBS\\FILES", "Jane Smith", "JD", "00:30", "Y", "N", "Y", "7", "0",
-        "01/15/26", "10:15", "09:00", "32768", "5", "300", "400", "A comment about John", "0",
-        "77"};
-    std::string text;
-    for (size_t i = 0; i < count && i < std::size(lines); ++i) text += std::string(lines[i]) + "\r\n";
-    return text;
-}
-
 void make_door_sys_node(const NodeDir& node, const std::string& drop_file)
 {
     node.make_local_node(three_languages);

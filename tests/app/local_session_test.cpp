@@ -194,8 +194,8 @@ TEST_F(LocalSession, F9ShowsTheHelpPageAndF10TurnsTheStatusLineOff)
 
 namespace {
 
-// The first argument names the configuration file; a name longer than 13
-// characters is refused rather than cut to another file's name.
+// The first argument names the configuration file; a name longer than the
+// host's path limit is refused rather than cut to another file's name.
 TEST(CommandLine, NamesTheConfigurationFile)
 {
     NodeDir node;
@@ -212,12 +212,12 @@ TEST(CommandLine, NamesTheConfigurationFile)
     EXPECT_EQ(door.wait_exit(), 0);
     EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(1));
 
-    options.args = {"NODE12345678.CFG"};
+    options.args = {std::string(5000, 'N')};
     DoorProcess refused;
     ASSERT_TRUE(refused.start(options));
     EXPECT_EQ(refused.wait_exit(), 1);
-    EXPECT_NE(refused.output().find("Configuration file name too long (at most 13 characters): "
-                                    "NODE12345678.CFG"),
+    EXPECT_NE(refused.output().find("Configuration file name too long (at most 4095 characters): "
+                                    "NNNN"),
               std::string::npos)
         << refused.output();
 }

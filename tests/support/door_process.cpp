@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -135,7 +136,40 @@ DoorProcess::~DoorProcess()
         reap(true);
     }
     if (master_ >= 0) close(master_);
+    if (!program_copy_dir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(program_copy_dir_, ignored);
+    }
 }
+
+void DoorProcess::close_terminal()
+{
+    pump(0);
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+}
+
+namespace {
+
+// The program copied into a fresh directory that every user may enter: the
+// build tree may lie in a directory only its owner can reach (a clone in a
+// mode-0700 home), where another user could not run it.
+std::string copy_for_other_user(const std::string& program, std::string& dir)
+{
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vesk-program-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return program;
+    dir = pattern;
+    chmod(dir.c_str(), 0755);
+    std::string copy = dir + "/" + std::filesystem::path(program).filename().string();
+    std::error_code error;
+    std::filesystem::copy_file(program, copy, error);
+    if (error) return program;
+    chmod(copy.c_str(), 0755);
+    return copy;
+}
+
+}  // namespace
 
 bool DoorProcess::start(const DoorOptions& options)
 {
@@ -144,7 +178,10 @@ bool DoorProcess::start(const DoorOptions& options)
     if (!dump_path_.empty()) env.push_back("DOOR_SCREEN_DUMP=" + dump_path_);
 
     // Everything the child needs is prepared before the fork.
-    std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
+    std::string program = options.program;
+    if (options.run_as_uid >= 0 && program_copy_dir_.empty())
+        program = copy_for_other_user(program, program_copy_dir_);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
@@ -162,7 +199,12 @@ bool DoorProcess::start(const DoorOptions& options)
             _exit(126);
         if (options.run_as_uid >= 0 && setuid(static_cast<uid_t>(options.run_as_uid)) != 0)
             _exit(126);
-        execve(options.program.c_str(), argv.data(), envp.data());
+        if (!options.stderr_path.empty()) {
+            int fd = open(options.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+            close(fd);
+        }
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);

@@ -41,6 +41,8 @@ struct DoorOptions {
     // root); used to see permissions bite.
     int run_as_uid = -1;
     int run_as_gid = -1;
+    // When set, standard error goes to this file instead of the terminal.
+    std::string stderr_path;
 
     // The door in the node's directory with a clean environment: TERM=xterm,
     // PATH, HOME, DOOR_DRIVE_C = the node's root, DOOR_CONSOLE=auto (the
@@ -79,6 +81,10 @@ public:
 
     // Types bytes into the terminal.
     void send(const std::string& bytes);
+    // Closes the test's side of the terminal, as a caller who hangs up: the
+    // program's side gets a hang-up (SIGHUP when it is its controlling
+    // terminal). Output read before stays in output().
+    void close_terminal();
     // Everything the program wrote to the terminal so far.
     const std::string& output();
     bool wait_for_output(const std::string& text, int timeout_ms = 10000);
@@ -109,5 +115,6 @@ private:
     bool exited_ = false;
     std::string output_;
     std::string dump_path_;
+    std::string program_copy_dir_;  // where a copy for another user lies
     ScreenDump last_dump_;
 };

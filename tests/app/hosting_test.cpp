@@ -1,0 +1,269 @@
+// The door hosted as Linux BBSes run it: hang-ups and stop signals, the
+// configuration file by any path, messages on standard error for settings
+// that cannot be used, --help and --version, DEL as Backspace, and a local
+// clock that jumps during a session.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/app/door_runs.h"
+
+namespace {
+
+// The node with that DOOR.SYS, dated 2001 so that its write-back shows in
+// its modification time too.
+void make_door_sys_node(const NodeDir& node)
+{
+    node.make_local_node(three_languages);
+    node.set_config({std::string("BBSDir ") + NodeDir::dos_node});
+    // A caller on COM1 at 38400 BPS, John Doe in small letters so that the
+    // write-back shows (it upper-cases the name).
+    node.set_node_file("DOOR.SYS", door_sys(52, "john doe", "COM1:", "38400"));
+    utimbuf old{1000000000, 1000000000};
+    utime(node.path("NODE1/DOOR.SYS").c_str(), &old);
+}
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Line n (from 1) of a drop file with CR LF line ends.
+std::string line_of(const std::string& text, int n)
+{
+    size_t at = 0;
+    for (int i = 1; i < n && at != std::string::npos; ++i) {
+        at = text.find("\r\n", at);
+        if (at != std::string::npos) at += 2;
+    }
+    if (at == std::string::npos) return "";
+    return text.substr(at, text.find("\r\n", at) - at);
+}
+
+// The caller hangs up (the pseudo-terminal, the door's controlling terminal,
+// closes) or the BBS stops the node with SIGTERM, at the prompt: the session
+// ends through the normal exit with errorlevel 1 within a second, and the
+// drop file is written back.
+TEST(Hosting, HangUpAndStopSignalEndInGoodOrder)
+{
+    for (bool hang_up : {true, false}) {
+        SCOPED_TRACE(hang_up ? "hang-up" : "SIGTERM");
+        NodeDir node;
+        make_door_sys_node(node);
+        DoorProcess door;
+        ASSERT_TRUE(door.start(remote_options(node)));
+        ASSERT_TRUE(door.wait_for_output(prompt_text)) << door.output();
+        auto start = std::chrono::steady_clock::now();
+        if (hang_up)
+            door.close_terminal();
+        else
+            kill(door.pid(), SIGTERM);
+        EXPECT_EQ(door.wait_exit(1000), 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        std::string written = node.read_file("NODE1/DOOR.SYS");
+        EXPECT_EQ(line_of(written, 10), "JOHN DOE") << written;
+        EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());
+    }
+}
+
+// The local clock jumps an hour forward, then back, while the caller types:
+// the session neither ends early (inactivity, time used up) nor counts the
+// jump, and the minutes left go back unchanged.
+TEST(Hosting, LocalClockStepsDuringASession)
+{
+    NodeDir node;
+    make_door_sys_node(node);
+    std::string shift = node.path("clock-shift");
+    auto step_to = [&](const char* seconds) {
+        std::string next = shift + ".new";
+        std::ofstream(next) << seconds << "\n";
+        std::rename(next.c_str(), shift.c_str());
+    };
+    step_to("0");
+    DoorOptions options = remote_options(node);
+    options.env.push_back("DOOR_TEST_CLOCK_SHIFT=" + shift);
+    DoorProcess door;
+    ASSERT_TRUE(door.start(options));
+    ASSERT_TRUE(door.wait_for_output(prompt_text)) << door.output();
+    size_t seen = door.output().size();
+    step_to("3600");
+    door.send("1");
+    ASSERT_TRUE(door.wait_for_output(door.output().substr(0, seen) + "1")) << door.output();
+    step_to("-3600");
+    door.send("\x7f");
+    ASSERT_TRUE(door.wait_for_output("1\b \b")) << door.output();
+    door.send("2\r");
+    EXPECT_EQ(door.wait_exit(), 0) << door.output();
+    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(2));
+    std::string written = node.read_file("NODE1/DOOR.SYS");
+    EXPECT_EQ(line_of(written, 19), "45") << written;
+}
+
+// A caller on xterm or PuTTY corrects a typo with the Backspace key (DEL).
+TEST(Hosting, DelAtThePromptEditsTheLine)
+{
+    NodeDir node;
+    make_remote_node(node, three_languages);
+    DoorProcess door;
+    ASSERT_TRUE(door.start(remote_options(node)));
+    ASSERT_TRUE(door.wait_for_output(prompt_text)) << door.output();
+    door.send("32\x7f");
+    ASSERT_TRUE(door.wait_for_output("32\b \b")) << door.output();
+    door.send("\r");
+    EXPECT_EQ(door.wait_exit(), 0) << door.output();
+    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(3));
+}
+
+// The configuration file named by a path of the host: absolute (60
+// characters) or relative; and one saved with a byte-order mark.
+TEST(Hosting, ConfigurationFileByAnyPathAndWithAByteOrderMark)
+{
+    struct Case {
+        const char* name;
+        bool absolute;
+        std::string relative;  // under the node's root
+        std::string head;      // bytes before the lines
+    } cases[] = {
+        {"Absolute", true, "", ""},
+        {"Relative", false, "NODE1/CONF/NODE1/VESK.CFG", ""},
+        {"ByteOrderMark", false, "NODE1/VESK.CFG", "\xEF\xBB\xBF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NodeDir node;
+        node.make_local_node(three_languages);
+        node.remove("NODE1/VESK.CFG");
+        std::string relative = c.relative;
+        if (c.absolute) {
+            // The root, then directories that bring the whole path to 60.
+            relative = "CFG";
+            size_t length = node.root().size() + 1 + relative.size() + 9;  // "/VESK.CFG"
+            ASSERT_LT(length, 60u) << node.root();
+            relative += std::string(60 - length, 'x');
+        }
+        std::string dir = relative.substr(0, relative.rfind('/') == std::string::npos
+                                                 ? relative.size()
+                                                 : relative.rfind('/'));
+        if (c.absolute) relative += "/VESK.CFG";
+        std::filesystem::create_directories(node.path(dir));
+        // LocalMode first: a mark read as part of the keyword would lose it.
+        node.write_file(relative, c.head + "LocalMode\r\nBBSDir C:\\NODE1\r\n");
+
+        DoorOptions options = DoorOptions::for_node(node);
+        std::string named = c.absolute ? node.path(relative) : relative.substr(6);
+        if (c.absolute) {
+            EXPECT_EQ(named.size(), 60u);
+        }
+        options.args = {named};
+        DoorProcess door;
+        ASSERT_TRUE(door.start(options));
+        ASSERT_TRUE(door.wait_for_screen_text(prompt_text)) << door.last_dump().text();
+        door.send("1\r");
+        EXPECT_EQ(door.wait_exit(), 0);
+        EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(1));
+    }
+}
+
+// Settings that cannot be used end the door with one line on standard error
+// that names the setting and its value; a configuration file named on the
+// command line that is not there is a warning, and the door goes on.
+TEST(Hosting, BadSettingsAreNamedOnStandardError)
+{
+    struct Case {
+        std::string line;
+        std::string why;
+    } cases[] = {
+        {"telnet:99", "descriptor 99 is not open"},
+        {"fd:abc", "not a descriptor number"},
+        {"bogus", "not stdio, fd:N, telnet:N or a device path"},
+        {"/dev/vesk-no-such-tty", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        NodeDir node;
+        make_remote_node(node, three_languages);
+        DoorOptions options = remote_options(node);
+        options.env.back() = "DOOR_LINE=" + c.line;
+        options.stderr_path = node.path("stderr.txt");
+        DoorProcess door;
+        ASSERT_TRUE(door.start(options));
+        EXPECT_EQ(door.wait_exit(), 1);
+        EXPECT_EQ(read_text(options.stderr_path),
+                  "Cannot use DOOR_LINE=" + c.line + ": " + c.why + "\n");
+    }
+
+    NodeDir node;
+    make_remote_node(node, three_languages);
+    DoorOptions options = remote_options(node);
+    options.args = {"/no/such/dir/VESK.CFG"};
+    options.stderr_path = node.path("stderr.txt");
+    DoorProcess door;
+    ASSERT_TRUE(door.start(options));
+    // Without BBSDir the drop file is still found in the working directory,
+    // but the node's files are sought at the root of drive C:.
+    EXPECT_EQ(door.wait_exit(), 1);
+    EXPECT_NE(door.output().find("\\SYSDAT2.DAT not found!"), std::string::npos) << door.output();
+    EXPECT_EQ(read_text(options.stderr_path),
+              "Configuration file not found, going on without it: /no/such/dir/VESK.CFG\n");
+}
+
+// The drop-file error reaches standard error when standard output is the
+// caller's line (no console), not only the caller.
+TEST(Hosting, DropFileErrorReachesStandardError)
+{
+    NodeDir node;
+    make_remote_node(node, three_languages);
+    node.remove("NODE1/DORINFO1.DEF");
+    DoorOptions options = remote_options(node);
+    options.stderr_path = node.path("stderr.txt");
+    DoorProcess door;
+    ASSERT_TRUE(door.start(options));
+    EXPECT_EQ(door.wait_exit(), 0);
+    const std::string text =
+        "Critical Error [RavoDodoz]: Unable to read door information (drop) file.\n";
+    EXPECT_EQ(read_text(options.stderr_path), text);
+    EXPECT_NE(door.output().find(text.substr(0, 30)), std::string::npos);
+}
+
+TEST(Hosting, HelpAndVersion)
+{
+    struct Case {
+        std::string program;
+        std::string option;
+        std::string starts;
+        std::vector<std::string> holds;
+    } cases[] = {
+        {vesk_program(), "--help", "Usage: vesk",
+         {"DOOR_LINE", "DOOR_CHARSET", "DOOR_CONSOLE", "DOOR.SYS", "DOOR32.SYS", "Exit statuses"}},
+        {vesk_program(), "--version", "vesk ", {}},
+        {VESK_BUILD_DIR "/bbsdata", "--version", "bbsdata ", {}},
+    };
+    std::string versions[2];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.program + " " + c.option);
+        NodeDir node;
+        DoorOptions options = DoorOptions::for_node(node, c.program);
+        options.args = {c.option};
+        DoorProcess door;
+        ASSERT_TRUE(door.start(options));
+        EXPECT_EQ(door.wait_exit(), 0);
+        std::string out = door.output();
+        EXPECT_EQ(out.rfind(c.starts, 0), 0u) << out;
+        for (const auto& text : c.holds) EXPECT_NE(out.find(text), std::string::npos) << text;
+        if (c.option == "--version") {
+            versions[i - 1] = out.substr(c.starts.size());
+            EXPECT_TRUE(!versions[i - 1].empty() && isdigit(versions[i - 1][0])) << out;
+        }
+    }
+    EXPECT_EQ(versions[0], versions[1]) << "one version for both programs";
+}
+
+}  // namespace
