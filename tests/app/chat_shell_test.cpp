@@ -1,0 +1,198 @@
+// The sysop's chat and shell during the language door's prompt, with the
+// caller on the door's terminal and the sysop's console on a second
+// pseudo-terminal: keys cross both ways in chat, and a shell gets the
+// console and gives back the door's screen, console modes and port.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "tests/app/door_runs.h"
+
+namespace {
+
+// The sysop's console: a pseudo-terminal of 80 x 25 whose output a thread
+// takes all the time, so the door never blocks on it.
+class ConsolePty {
+public:
+    ConsolePty()
+    {
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+        device_ = ttyname(slave_);
+        reader_ = std::thread([this] { drain(); });
+    }
+    ~ConsolePty()
+    {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+        if (master_ >= 0) close(master_);
+        if (slave_ >= 0) close(slave_);
+    }
+    const std::string& device() const { return device_; }
+    void type(const std::string& bytes) const
+    {
+        if (write(master_, bytes.data(), bytes.size()) != ssize_t(bytes.size())) ADD_FAILURE() << "console write";
+    }
+    termios modes() const
+    {
+        termios t{};
+        tcgetattr(slave_, &t);
+        return t;
+    }
+
+private:
+    void drain()
+    {
+        char buffer[4096];
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0 && read(master_, buffer, sizeof buffer) <= 0) {
+                pollfd none{-1, 0, 0};
+                poll(&none, 0, 20);  // the door has not opened its side yet
+            }
+        }
+    }
+
+    int master_ = -1, slave_ = -1;
+    std::string device_;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+};
+
+bool same_modes(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag;
+}
+
+bool wait_for_file(const std::string& path, int timeout_ms = 10000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    struct stat st {};
+    while (stat(path.c_str(), &st) != 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pollfd none{-1, 0, 0};
+        poll(&none, 0, 10);
+    }
+    return true;
+}
+
+class SysopAtThePrompt : public ::testing::Test {
+protected:
+    void start(const std::string& comspec = "")
+    {
+        make_remote_node(node, three_languages);
+        DoorOptions options = DoorOptions::for_node(node);
+        options.env.push_back("DOOR_LINE=stdio");
+        for (std::string& entry : options.env)
+            if (entry.rfind("DOOR_CONSOLE=", 0) == 0) entry = "DOOR_CONSOLE=" + console.device();
+        if (!comspec.empty()) options.env.push_back("COMSPEC=" + comspec);
+        ASSERT_TRUE(door.start(options));
+        ASSERT_TRUE(door.wait_for_output("Enter language Number")) << door.output();
+        ASSERT_TRUE(door.wait_for_screen_text(prompt_text)) << door.last_dump().text();
+    }
+    std::string shell_script(const std::string& body)
+    {
+        const std::string path = node.root() + "/shell.sh";
+        node.write_file("shell.sh", "#!/bin/sh\n" + body);
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+    // Chooses a language and checks it was stored: the caller's line works.
+    void choose(int language)
+    {
+        door.send(std::to_string(language) + "\r");
+        EXPECT_EQ(door.wait_exit(), 0) << door.output();
+        EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(language));
+    }
+
+    ConsolePty console;
+    NodeDir node;
+    DoorProcess door;
+};
+
+TEST_F(SysopAtThePrompt, ChatCarriesKeysBothWaysAndEscapeEndsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    console.type("\x1b" "c");  // Alt-C
+    ASSERT_TRUE(door.wait_for_output("placed you in chat mode")) << door.output();
+    console.type("hello");
+    EXPECT_TRUE(door.wait_for_output("hello")) << door.output();
+    door.send("world");
+    EXPECT_TRUE(door.wait_for_screen_text("helloworld")) << door.last_dump().text();
+
+    console.type("\x1b");  // Escape, alone
+    ASSERT_TRUE(door.wait_for_output("Chat mode ended.")) << door.output();
+    choose(2);
+}
+
+TEST_F(SysopAtThePrompt, ShellHasTheConsoleAndTheDoorCarriesOnAfterIt)
+{
+    const std::string ran = node.root() + "/ran.txt";
+    const std::string line = node.root() + "/line.txt";
+    ASSERT_NO_FATAL_FAILURE(start(shell_script("echo ran > " + ran + "\nread line\necho \"$line\" > " +
+                                               line + "\n")));
+    const termios door_modes = console.modes();
+    const ScreenDump before = door.last_dump();
+
+    console.type("\x1b" "j");  // Alt-J
+    ASSERT_TRUE(wait_for_file(ran)) << door.output();
+    EXPECT_FALSE(same_modes(console.modes(), door_modes));  // the child's own modes
+    console.type("typed at the console\n");
+    ASSERT_TRUE(door.wait_for_output("...Thanks for waiting")) << door.output();
+    EXPECT_EQ(node.read_file("line.txt"), "typed at the console\n");
+    EXPECT_TRUE(door.output().find("Please wait a moment...") < door.output().find("Thanks for waiting"));
+
+    ASSERT_TRUE(door.wait_for_screen_text("Thanks for waiting")) << door.last_dump().text();
+    const ScreenDump& after = door.last_dump();
+    for (int row = 1; row <= 6; ++row) EXPECT_EQ(after.row_text(row), before.row_text(row)) << row;
+    EXPECT_EQ(after.row_text(25).substr(17, 13), before.row_text(25).substr(17, 13));  // Time: 45 mins
+    EXPECT_NE(before.row_text(25).find("Time: 45 mins"), std::string::npos) << before.row_text(25);
+    EXPECT_TRUE(same_modes(console.modes(), door_modes));
+    choose(3);
+}
+
+// A child that is killed after putting the console in other modes, and one
+// that cannot be found.
+struct FailingShell {
+    const char* name;
+    const char* script;  // null: COMSPEC names a program that is not there
+};
+
+void PrintTo(const FailingShell& f, std::ostream* out) { *out << f.name; }
+
+class FailingShells : public SysopAtThePrompt, public ::testing::WithParamInterface<FailingShell> {};
+
+TEST_P(FailingShells, LeaveTheDoorRunningWithItsModes)
+{
+    const std::string comspec =
+        GetParam().script ? shell_script(GetParam().script) : node.root() + "/missing/shell";
+    ASSERT_NO_FATAL_FAILURE(start(comspec));
+    const termios door_modes = console.modes();
+    console.type("\x1b" "j");
+    ASSERT_TRUE(door.wait_for_output("...Thanks for waiting")) << door.output();
+    ASSERT_TRUE(door.wait_for_screen_text("Thanks for waiting")) << door.last_dump().text();
+    EXPECT_TRUE(same_modes(console.modes(), door_modes));
+    EXPECT_TRUE(door.running());
+    choose(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, FailingShells,
+                         ::testing::Values(FailingShell{"Killed", "stty raw -echo\nkill -KILL $$\n"},
+                                           FailingShell{"NotFound", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
