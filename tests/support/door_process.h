@@ -88,6 +88,8 @@ public:
     // Everything the program wrote to the terminal so far.
     const std::string& output();
     bool wait_for_output(const std::string& text, int timeout_ms = 10000);
+    // Drops what was read so far, so that the next wait looks at new output.
+    void forget_output() { output_.clear(); }
 
     // Asks for a dump (SIGUSR1) and waits for a new, whole 4000-byte file.
     bool screen_dump(ScreenDump& dump, int timeout_ms = 10000);

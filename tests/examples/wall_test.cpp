@@ -1,0 +1,201 @@
+// The door runtime as a package: installed into a temporary prefix, the
+// example door WALL is built against it out of tree, once with
+// find_package(Vesk) and once with pkg-config, and the language door's own
+// sources are built against the installed headers alone. Then WALL runs in
+// whole-program sessions, alone and on eight nodes at once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/door_process.h"
+#include "tests/support/node_dir.h"
+
+namespace {
+
+const std::string source_dir = VESK_SOURCE_DIR;
+const std::string build_dir = VESK_BUILD_DIR;
+
+// Runs a shell command with its output in the log; true when it succeeds.
+bool run(const std::string& command, const std::string& log)
+{
+    std::string line = "(" + command + ") >>'" + log + "' 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One installed prefix and the programs built against it, shared by the tests.
+class WallTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        work_ = new NodeDir();  // a scratch directory that cleans itself
+        const std::string top = work_->root();
+        prefix_ = top + "/prefix";
+        log_ = top + "/build.log";
+        const std::string cxx = VESK_CXX_COMPILER;
+        const std::string flags = VESK_TEST_CXX_FLAGS;
+        const std::string pc = "PKG_CONFIG_PATH='" + prefix_ + "/lib/pkgconfig' pkg-config";
+
+        installed_ = run("cmake --install '" + build_dir + "' --prefix '" + prefix_ + "'", log_);
+        if (!installed_) return;
+        cmake_built_ = run("cmake -S '" + source_dir + "/examples/wall' -B '" + top +
+                               "/wall-cmake' -DCMAKE_CXX_COMPILER='" + cxx +
+                               "' -DCMAKE_CXX_FLAGS='" + flags + "' -DCMAKE_PREFIX_PATH='" +
+                               prefix_ + "' && cmake --build '" + top + "/wall-cmake'",
+                           log_);
+        pc_built_ = run("'" + cxx + "' -std=c++20 " + flags + " '" + source_dir +
+                            "/examples/wall/wall.cpp' -o '" + top + "/wall-pc' $(" + pc +
+                            " --cflags vesk) $(" + pc + " --libs --static vesk)",
+                        log_);
+        // The language door from a copy of app/ alone: nothing of the tree
+        // but what was installed can be reached.
+        app_built_ = run("mkdir -p '" + top + "/lang/app' && cp '" + source_dir + "'/app/*.cpp '" +
+                             source_dir + "'/app/*.h '" + top + "/lang/app/' && '" + cxx +
+                             "' -std=c++20 " + flags + " -I '" + top + "/lang' '" + top +
+                             "'/lang/app/*.cpp -o '" + top + "/lang/vesk' $(" + pc +
+                             " --cflags vesk) $(" + pc + " --libs --static vesk)",
+                         log_);
+    }
+    static void TearDownTestSuite()
+    {
+        delete work_;
+        work_ = nullptr;
+    }
+    static std::string wall_program() { return work_->root() + "/wall-cmake/wall"; }
+    static std::string log() { return read_text(log_); }
+
+    // A node for WALL with a caller on the line (standard input and output),
+    // so that the caller's bytes can be read.
+    static void make_wall_node(const NodeDir& node)
+    {
+        node.set_config({std::string("BBSDir ") + NodeDir::dos_node}, "WALL.CFG");
+        node.set_node_file("DORINFO1.DEF",
+                           "VESK TEST BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
+                           "JANE\r\nCALLER\r\nBERLIN\r\n1\r\n100\r\n45\r\n");
+    }
+    static DoorOptions wall_options(const NodeDir& node, const std::string& program)
+    {
+        DoorOptions options = DoorOptions::for_node(node, program);
+        options.screen_dump.clear();
+        options.env.push_back("DOOR_LINE=stdio");
+        return options;
+    }
+
+    static NodeDir* work_;
+    static std::string prefix_, log_;
+    static bool installed_, cmake_built_, pc_built_, app_built_;
+};
+
+NodeDir* WallTest::work_ = nullptr;
+std::string WallTest::prefix_, WallTest::log_;
+bool WallTest::installed_ = false, WallTest::cmake_built_ = false, WallTest::pc_built_ = false,
+     WallTest::app_built_ = false;
+
+TEST_F(WallTest, BuildsAgainstTheInstalledPackage)
+{
+    ASSERT_TRUE(installed_) << log();
+    for (const char* file : {"/include/vesk/vesk.h", "/include/vesk/version.h",
+                             "/lib/libvesk_runtime.a", "/lib/libvesk_bbsdata.a",
+                             "/lib/cmake/Vesk/VeskConfig.cmake", "/lib/pkgconfig/vesk.pc"}) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(std::ifstream(prefix_ + file).good());
+    }
+    EXPECT_TRUE(cmake_built_) << log();
+    EXPECT_TRUE(pc_built_) << log();
+    EXPECT_TRUE(app_built_) << log();
+}
+
+TEST_F(WallTest, CallersLineIsAppendedAndShown)
+{
+    ASSERT_TRUE(cmake_built_) << log();
+    for (const std::string& program : {wall_program(), work_->root() + "/wall-pc"}) {
+        SCOPED_TRACE(program);
+        NodeDir node;
+        make_wall_node(node);
+        node.set_node_file("WALL.TXT", "EARLIER CALLER: first!\r\n");
+        DoorProcess door;
+        ASSERT_TRUE(door.start(wall_options(node, program)));
+        ASSERT_TRUE(door.wait_for_output("uit: ")) << door.output();
+        door.send("w");
+        ASSERT_TRUE(door.wait_for_output("Your line: ")) << door.output();
+        door.forget_output();
+        door.send("Hello, wall\r");
+        ASSERT_TRUE(door.wait_for_output("Written on the wall.")) << door.output();
+        door.forget_output();
+        door.send("r");
+        ASSERT_TRUE(door.wait_for_output("uit: ")) << door.output();
+        for (const char* shown : {"The wall, last lines:", "  EARLIER CALLER", ": first!",
+                                  "  Jane Caller", ": Hello, wall"}) {
+            EXPECT_NE(door.output().find(shown), std::string::npos) << shown << door.output();
+        }
+        door.send("q");
+        EXPECT_EQ(door.wait_exit(), 0) << door.output();
+        std::string wall = node.read_file("NODE1/WALL.TXT");
+        EXPECT_EQ(wall.rfind("EARLIER CALLER: first!\r\n", 0), 0u) << wall;
+        EXPECT_NE(wall.find("Jane Caller: Hello, wall\r\n"), std::string::npos) << wall;
+    }
+}
+
+TEST_F(WallTest, EightNodesAtOnceLoseNoLine)
+{
+    ASSERT_TRUE(cmake_built_) << log();
+    NodeDir node;
+    make_wall_node(node);
+    constexpr int doors = 8, lines_each = 5;
+    std::vector<std::unique_ptr<DoorProcess>> running;
+    for (int i = 0; i < doors; ++i) {
+        DoorOptions options = wall_options(node, wall_program());
+        running.push_back(std::make_unique<DoorProcess>());
+        ASSERT_TRUE(running.back()->start(options));
+    }
+    // Each round every door writes one line; what a wait has seen is dropped,
+    // so that the next wait looks at new output.
+    for (int line = 0; line < lines_each; ++line) {
+        for (auto& door : running) {
+            ASSERT_TRUE(door->wait_for_output("uit: ")) << door->output();
+            door->forget_output();
+            door->send("w");
+        }
+        for (int i = 0; i < doors; ++i) {
+            ASSERT_TRUE(running[i]->wait_for_output("Your line: ")) << running[i]->output();
+            running[i]->forget_output();
+            running[i]->send("node " + std::to_string(i) + " line " + std::to_string(line) + "\r");
+        }
+        for (auto& door : running)
+            ASSERT_TRUE(door->wait_for_output("Written on the wall.")) << door->output();
+    }
+    for (auto& door : running) ASSERT_TRUE(door->wait_for_output("uit: ")) << door->output();
+    for (auto& door : running) door->send("q");
+    for (auto& door : running) EXPECT_EQ(door->wait_exit(), 0) << door->output();
+
+    std::istringstream wall(node.read_file("NODE1/WALL.TXT"));
+    std::set<std::string> seen;
+    std::string line;
+    int count = 0;
+    while (std::getline(wall, line)) {
+        ++count;
+        size_t colon = line.find(": ");
+        ASSERT_NE(colon, std::string::npos) << line;
+        seen.insert(line.substr(colon + 2));
+    }
+    EXPECT_EQ(count, doors * lines_each);
+    for (int i = 0; i < doors; ++i)
+        for (int l = 0; l < lines_each; ++l)
+            EXPECT_EQ(seen.count("node " + std::to_string(i) + " line " + std::to_string(l) + "\r"),
+                      1u);
+}
+
+}  // namespace
