@@ -4,10 +4,7 @@
 #include <cstring>
 
 #include "app/language_door.h"
-
-#ifndef VESK_VERSION
-#error "VESK_VERSION comes from the project version of the build"
-#endif
+#include "vesk/version.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "platform/dos_file.h"
 #include "platform/fixed_text.h"
 #include "platform/process.h"
+#include "vesk/version.h"
 
 namespace {
 
