@@ -214,7 +214,7 @@ void door_chat()
 {
     char* work = new (std::nothrow) char[chat_output_max];
     if (!work) {
-        door.last_error = 1;
+        door.last_error = error_no_memory;
         return;
     }
     door.chat_active = 1;

@@ -102,14 +102,14 @@ TEST_F(DisplayFileTest, TheBestVersionTheCallerCanShowIsChosen)
     }
     door.last_error = 0;
     EXPECT_EQ(door_send_file("NOMENU"), 0);
-    EXPECT_EQ(door.last_error, 4);
+    EXPECT_EQ(door.last_error, error_no_file);
     std::filesystem::remove(dir / "MENU.ASC");
     door.user_ansi = door.user_avatar = 0;
     EXPECT_EQ(door_send_file("MENU"), 0);
-    EXPECT_EQ(door.last_error, 4);
+    EXPECT_EQ(door.last_error, error_no_file);
     door.last_error = 0;
     EXPECT_EQ(door_send_file(nullptr), 0);
-    EXPECT_EQ(door.last_error, 3);
+    EXPECT_EQ(door.last_error, error_bad_parameter);
 }
 
 TEST_F(DisplayFileTest, ExplicitNamesAreShownAsTheyAre)
@@ -119,7 +119,7 @@ TEST_F(DisplayFileTest, ExplicitNamesAreShownAsTheyAre)
     EXPECT_EQ(line.sent, "hello\r\n");
     EXPECT_EQ(row_text(1), "hello");
     EXPECT_EQ(door_send_file("GREET.ANS"), 0);
-    EXPECT_EQ(door.last_error, 4);
+    EXPECT_EQ(door.last_error, error_no_file);
 }
 
 TEST_F(DisplayFileTest, RipCallerGetsTheRipFileWhileTheCompanionIsRenderedLocally)
@@ -317,7 +317,7 @@ TEST_F(DisplayFileTest, HotkeyMenuReturnsTheKeyAsWrittenInEitherCase)
     EXPECT_EQ(door_hotkey_menu("HOT", "aBc", 1), 'c');
     on_kernel = nullptr;
     EXPECT_EQ(door_hotkey_menu("HOT", nullptr, 1), 0);
-    EXPECT_EQ(door.last_error, 3);
+    EXPECT_EQ(door.last_error, error_bad_parameter);
     EXPECT_EQ(door_hotkey_menu("NONE", "a", 1), 0);
 }
 
