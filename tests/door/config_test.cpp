@@ -9,7 +9,7 @@
 #include "door/config.h"
 #include "door/control.h"
 #include "door/init.h"
-#include "session_fixture.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST(ConfigLineScanner, LongLineCountsItsFirst256Characters)
     EXPECT_EQ(std::string(scanner.value), std::string(256 - 11, 'A'));
 }
 
-class ConfigFileTest : public DoorSessionTest {
+class ConfigFileTest : public StartUpTest {
 protected:
     // Starts a local session whose configuration file holds the text.
     void start(const std::string& text, const char* name = "VESK.CFG")

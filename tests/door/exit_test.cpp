@@ -13,16 +13,16 @@
 #include "platform/video.h"
 #include "serial/serial.h"
 #include "session/status_line.h"
-#include "session_fixture.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 
-class DoorExitTest : public DoorSessionTest {
+class DoorExitTest : public StartUpTest {
 protected:
     void TearDown() override
     {
         door_log_close = nullptr;
-        DoorSessionTest::TearDown();
+        StartUpTest::TearDown();
     }
 };
 
@@ -157,29 +157,15 @@ TEST_F(DoorExitTest, ExitBeforeStartUpStartsFirst)
     EXPECT_STREQ(door.user_name, "Sysop");
 }
 
-// A line whose carrier never drops and that records DTR changes.
-class StubbornLine : public SerialDevice {
-public:
-    std::vector<int> dtr;
-    bool carrier() override { return true; }
-    void set_dtr(bool raise) override { dtr.push_back(raise); }
-    bool outbound_pending() override { return false; }
-    bool inbound_pending() override { return false; }
-    void clear_outbound() override {}
-    void clear_inbound() override {}
-    uint8_t get_char() override { return 0; }
-    void send(const uint8_t*, uint16_t) override {}
-};
-
 TEST_F(DoorExitTest, HangUpDropsDtrAndWaitsAtMostFiveSeconds)
 {
-    StubbornLine line;
+    line.carrier_follows_dtr = false;  // the carrier never drops
     serial_install_device(&line);
     door.local_mode = 1;
     door_init();
     door.exit_no_terminate = 1;
     door_exit(0, 1);  // local session: no DTR change
-    EXPECT_TRUE(line.dtr.empty());
+    EXPECT_TRUE(line.dtr_calls.empty());
 
     fresh_session();
     door.local_mode = 1;
@@ -189,7 +175,7 @@ TEST_F(DoorExitTest, HangUpDropsDtrAndWaitsAtMostFiveSeconds)
     int64_t before = clock_seconds();
     door_exit(0, 1);
     serial_install_device(nullptr);
-    EXPECT_EQ(line.dtr, (std::vector<int>{0, 1}));
+    EXPECT_EQ(line.dtr_calls, (std::vector<bool>{false, true}));
     EXPECT_GE(clock_seconds() - before, 5);
     EXPECT_LE(clock_seconds() - before, 7);
 }

@@ -14,12 +14,11 @@
 #include "serial/serial.h"
 #include "session/status_line.h"
 #include "term/output.h"
-#include "session_fixture.h"
-#include "tests/serial/recording_serial.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 
-using DoorInitTest = DoorSessionTest;
+using DoorInitTest = StartUpTest;
 
 TEST_F(DoorInitTest, SecondCallDoesNothing)
 {
@@ -298,7 +297,6 @@ TEST_F(DoorInitTest, OpeningTheLineAppliesTheLockedRateAndForcedPort)
         {0, 1, disable_local_baud, 3, 0, 3, 0},
         {9600, 1, 0, 2, 9600, 2, 1},
     };
-    RecordingSerial line;
     serial_install_device(&line);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.baud << " " << c.locked);

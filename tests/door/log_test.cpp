@@ -8,11 +8,11 @@
 #include "door/exit.h"
 #include "door/init.h"
 #include "door/log.h"
-#include "session_fixture.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 
-using DoorLogTest = DoorSessionTest;
+using DoorLogTest = StartUpTest;
 
 TEST_F(DoorLogTest, ApplicationTextIsKeptOthersGetBuiltIns)
 {

@@ -14,11 +14,11 @@
 #include "platform/keyboard.h"
 #include "platform/little_endian.h"
 #include "session/kernel.h"
-#include "session_fixture.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 
-class TimeWriteBackTest : public DoorSessionTest {
+class TimeWriteBackTest : public StartUpTest {
 protected:
     std::string read_file(const std::string& name)
     {

@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "serial/serial.h"
-#include "tests/serial/recording_serial.h"
+#include "tests/serial/fake_line.h"
 
 namespace {
 
 class SerialTest : public testing::Test {
 protected:
-    RecordingSerial line;
+    FakeLine line;
 
     void SetUp() override { serial_install_device(&line); }
     void TearDown() override

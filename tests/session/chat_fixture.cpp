@@ -1,5 +1,5 @@
 // The page and chat fixture: the script plays from the clock's waits.
-#include "chat_fixture.h"
+#include "tests/session/chat_fixture.h"
 
 #include "door/log.h"
 #include "platform/keyboard.h"

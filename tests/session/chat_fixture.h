@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "session_fixture.h"
+#include "tests/support/session_fixture.h"
 
 // A caller's line that also notes when each byte went out.
 class TimedLine : public FakeLine {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chat_fixture.h"
+#include "tests/session/chat_fixture.h"
 #include "platform/keyboard.h"
 #include "session/chat.h"
 #include "session/kernel.h"
@@ -109,7 +109,7 @@ TEST_F(ChatTest, BothSidesInTheirColoursAsAnAnsiCallerReceivesThem)
                               "\x1b[0;37;40m");  // the colour from before chat
     EXPECT_EQ(door.chat_active, 0);
     EXPECT_EQ(door.current_attribute, 7);
-    EXPECT_EQ(row_text(4).substr(0, 5), "hiyo!");
+    EXPECT_EQ(cells(1, 4, 5), "hiyo!");
     EXPECT_EQ(attribute_at(1, 4), 0x0F);
     EXPECT_EQ(attribute_at(3, 4), 0x0C);
 }
@@ -151,7 +151,7 @@ TEST_F(ChatTest, ChatKeyStartsAndEndsChatFromTheKernelWithHooksAndLog)
     EXPECT_EQ(door.in_sysop_hook, 0);
     EXPECT_EQ(door.user_wants_chat, 0);
     EXPECT_EQ(door.page_answered, 1);
-    EXPECT_EQ(row_text(25).substr(56, 11), std::string(11, ' '));  // no Want-Chat
+    EXPECT_EQ(cells(57, 25, 11), std::string(11, ' '));  // no Want-Chat
     EXPECT_NE(timed.sent.find(chat_start), std::string::npos);
     EXPECT_NE(timed.sent.find("x"), std::string::npos);
     EXPECT_NE(timed.sent.find(chat_end), std::string::npos);

@@ -13,7 +13,7 @@
 #include "platform/process.h"
 #include "session/kernel.h"
 #include "session/status_line.h"
-#include "session_fixture.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chat_fixture.h"
+#include "tests/session/chat_fixture.h"
 #include "session/chat.h"
 #include "session/status_line.h"
 
@@ -119,7 +119,7 @@ TEST_F(PageTest, UnansweredPageRingsFifteenTimesASecondApart)
     const std::string bracket = "[" + std::string(77, '\xC4') + "]\n\r ";
     EXPECT_NE(timed.sent.find("\x1b[37m" + bracket + "I need help\n\r"), std::string::npos);
     EXPECT_STREQ(door.xi_text77, "I need help");
-    EXPECT_EQ(row_text(25).substr(56, 11), "[Want-Chat]");
+    EXPECT_EQ(cells(57, 25, 11), "[Want-Chat]");
     EXPECT_EQ(attribute_at(57, 25), 0xF0);
     EXPECT_EQ(log_messages, std::vector<uint16_t>{8});
 
@@ -166,7 +166,7 @@ TEST_F(PageTest, SysopsChatKeyDuringTheRingsAnswers)
     EXPECT_EQ(count_of(timed.sent.substr(ended), '.'), 2u);  // the text's own and the dot
     EXPECT_EQ(count_of(timed.sent.substr(ended), '\a'), 0u);
     EXPECT_EQ(door.user_wants_chat, 0);
-    EXPECT_EQ(row_text(25).substr(56, 11), std::string(11, ' '));
+    EXPECT_EQ(cells(57, 25, 11), std::string(11, ' '));
     EXPECT_EQ(log_messages, (std::vector<uint16_t>{8, 9, 10}));
     EXPECT_EQ(door.current_attribute, 7);
 }

@@ -17,7 +17,7 @@
 #include "serial/serial.h"
 #include "session/kernel.h"
 #include "session/spawn.h"
-#include "session_fixture.h"
+#include "tests/support/session_fixture.h"
 #include "term/input.h"
 
 namespace {
@@ -182,7 +182,7 @@ TEST_F(SpawnTest, ChildFindsTheDoorSuspendedAndEverythingComesBack)
     EXPECT_EQ(door_spawn(door_spawn_wait, program.c_str(), nullptr, nullptr), 0);
     ASSERT_EQ(child.runs.size(), 1u);
     EXPECT_FALSE(child.runs[0].port_open);
-    EXPECT_EQ(child.runs[0].first_row, std::string(80, ' '));
+    EXPECT_EQ(child.runs[0].first_row, "");  // a blank row
     EXPECT_EQ(child.runs[0].arguments, std::vector<std::string>{program});
     EXPECT_TRUE(child.runs[0].own_environment);
 

@@ -11,7 +11,7 @@
 #include "screen/screen.h"
 #include "session/kernel.h"
 #include "session/status_line.h"
-#include "session_fixture.h"
+#include "tests/support/session_fixture.h"
 
 namespace {
 
@@ -35,13 +35,6 @@ std::string attributes(uint8_t base, int from = 0, int to = -1, uint8_t over = 0
     std::string row(80, static_cast<char>(base));
     for (int column = from; column >= 1 && column <= to; ++column) row[column - 1] = static_cast<char>(over);
     return row;
-}
-
-ScreenTextInfo text_info()
-{
-    ScreenTextInfo info{};
-    screen_get_text_info(&info);
-    return info;
 }
 
 void write_numbered_lines()
@@ -100,8 +93,8 @@ TEST_P(MainPageTest, DrawsEveryCell)
         row25 = place(row25, 35, "[SN] ");
         row25 = place(row25, 57, "[Want-Chat]");
     }
-    EXPECT_EQ(row_text(24), row24);
-    EXPECT_EQ(row_text(25), row25);
+    EXPECT_EQ(cells(1, 24, 80), row24);
+    EXPECT_EQ(cells(1, 25, 80), row25);
     EXPECT_EQ(attributes_of_row(24), c.flags_on ? attributes(0x70, 58, 67, 0xF0) : attributes(0x70));
     EXPECT_EQ(attributes_of_row(25), c.flags_on ? attributes(0x70, 57, 67, 0xF0) : attributes(0x70));
 
@@ -128,27 +121,27 @@ TEST_F(StatusLineTest, HelpPageFromF9AndOffWithF10)
     keyboard_push_key(bios_key_f9);
     door_kernel();
     EXPECT_EQ(status_page, status_page_help);
-    EXPECT_EQ(row_text(24), status_help);
-    EXPECT_EQ(row_text(25), banner);
+    EXPECT_EQ(cells(1, 24, 80), status_help);
+    EXPECT_EQ(cells(1, 25, 80), banner);
     EXPECT_EQ(attributes_of_row(24), attributes(0x70));
     EXPECT_EQ(attributes_of_row(25), attributes(0x70));
-    EXPECT_EQ(row_text(1).substr(0, 8), "top line");
+    EXPECT_EQ(cells(1, 1, 8), "top line");
     EXPECT_EQ(text_info().window_bottom, 23);
 
     keyboard_push_key(bios_key_f10);
     door_kernel();
     EXPECT_EQ(status_page, status_page_off);
-    EXPECT_EQ(row_text(24), blank_row());
-    EXPECT_EQ(row_text(25), blank_row());
+    EXPECT_EQ(cells(1, 24, 80), blank_row());
+    EXPECT_EQ(cells(1, 25, 80), blank_row());
     EXPECT_EQ(attributes_of_row(24), attributes(0x07));
     EXPECT_EQ(attributes_of_row(25), attributes(0x07));
-    EXPECT_EQ(row_text(1).substr(0, 8), "top line");
+    EXPECT_EQ(cells(1, 1, 8), "top line");
     EXPECT_EQ(text_info().window_bottom, 25);  // output has the whole screen
 
     keyboard_push_key(bios_key_f1);
     door_kernel();
     EXPECT_EQ(status_page, status_page_main);
-    EXPECT_EQ(row_text(24).substr(0, 10), "Joe Caller");
+    EXPECT_EQ(cells(1, 24, 10), "Joe Caller");
 }
 
 struct CursorRowCase {
@@ -170,9 +163,9 @@ TEST_P(LeavingPageOffTest, MovesTheCallersLastLinesAboveTheStatusLine)
     for (int row = 1; row <= 23; ++row) {
         int number = row + c.shift;
         std::string expected = std::string("line ") + char('0' + number / 10) + char('0' + number % 10);
-        EXPECT_EQ(row_text(row).substr(0, 7), expected) << row;
+        EXPECT_EQ(cells(1, row, 7), expected) << row;
     }
-    EXPECT_EQ(row_text(24).substr(0, 10), "Joe Caller");
+    EXPECT_EQ(cells(1, 24, 10), "Joe Caller");
     const ScreenTextInfo info = text_info();
     EXPECT_EQ(info.window_bottom, 23);
     EXPECT_EQ(info.cursor_column, 5);
@@ -193,10 +186,10 @@ TEST_F(StatusLineTest, SamePageIsRedrawnOnlyWhenAsked)
     screen_window(1, 1, 80, 23);
 
     door_set_statusline(0);
-    EXPECT_EQ(row_text(24).substr(0, 8), "scribble");
+    EXPECT_EQ(cells(1, 24, 8), "scribble");
     door.status_redraw = 1;
     door_set_statusline(0);
-    EXPECT_EQ(row_text(24).substr(0, 10), "Joe Caller");
+    EXPECT_EQ(cells(1, 24, 10), "Joe Caller");
 }
 
 TEST_F(StatusLineTest, PageOutOfRangeIsTheMainPage)
@@ -212,7 +205,7 @@ TEST_F(StatusLineTest, UpdateEveryThreeSecondsRedrawsOnlyTheChangingFields)
 {
     door_set_statusline(0);
     screen_gotoxy(3, 7);
-    const std::string name_row = place(row_text(24), 1, "Jim");
+    const std::string name_row = place(cells(1, 24, 80), 1, "Jim");
     std::memcpy(video_memory() + 23 * 160, "J\x70i\x70m\x70", 6);
     door.user_time_left = 44;
     door.remote_keys_enabled = 0;
@@ -221,30 +214,30 @@ TEST_F(StatusLineTest, UpdateEveryThreeSecondsRedrawsOnlyTheChangingFields)
 
     clock.advance_seconds(3);  // not yet past the next update
     door_kernel();
-    EXPECT_EQ(row_text(25).substr(23, 2), "45");
+    EXPECT_EQ(cells(24, 25, 2), "45");
 
     clock.advance_seconds(1);
     door_kernel();
-    EXPECT_EQ(row_text(25).substr(23, 10), "44 mins   ");
-    EXPECT_EQ(row_text(25).substr(34, 18), "     [ANSI]       ");
-    EXPECT_EQ(row_text(24), place(name_row, 58, "[Keyboard]"));  // name untouched
+    EXPECT_EQ(cells(24, 25, 10), "44 mins   ");
+    EXPECT_EQ(cells(35, 25, 18), "     [ANSI]       ");
+    EXPECT_EQ(cells(1, 24, 80), place(name_row, 58, "[Keyboard]"));  // name untouched
     EXPECT_EQ(attributes_of_row(24), attributes(0x70, 58, 67, 0xF0));
     EXPECT_EQ(attributes_of_row(25), attributes(0x70, 57, 67, 0xF0));
-    EXPECT_EQ(row_text(25).substr(56, 11), "[Want-Chat]");
+    EXPECT_EQ(cells(57, 25, 11), "[Want-Chat]");
 
     // The chat alert goes while the keyboard alert stays: its blanks are in
     // the row's colour, not the alert's.
     door.user_wants_chat = 0;
     clock.advance_seconds(4);
     door_kernel();
-    EXPECT_EQ(row_text(25).substr(56, 11), std::string(11, ' '));
+    EXPECT_EQ(cells(57, 25, 11), std::string(11, ' '));
     EXPECT_EQ(attributes_of_row(25), attributes(0x70));
     EXPECT_EQ(attribute_at(58, 24), 0xF0);
 
     door.remote_keys_enabled = 1;
     clock.advance_seconds(4);
     door_kernel();
-    EXPECT_EQ(row_text(24), name_row);
+    EXPECT_EQ(cells(1, 24, 80), name_row);
     EXPECT_EQ(attributes_of_row(24), attributes(0x70));
 
     const ScreenTextInfo info = text_info();  // the caller's window and cursor are back
@@ -258,7 +251,7 @@ TEST_F(StatusLineTest, KeyboardOffKeyShowsItsAlertAtOnce)
     door_set_statusline(0);
     keyboard_push_key(bios_key_alt_k);
     door_kernel();
-    EXPECT_EQ(row_text(24).substr(57, 10), "[Keyboard]");
+    EXPECT_EQ(cells(58, 24, 10), "[Keyboard]");
     EXPECT_EQ(attribute_at(58, 24), 0xF0);
 }
 

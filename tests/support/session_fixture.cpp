@@ -1,18 +1,16 @@
-// The shared session fixture.
-#include "session_fixture.h"
+// The one fixture of the runtime's tests.
+#include "tests/support/session_fixture.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 #include "door/log.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
-#include "platform/screen_dump.h"
 #include "platform/video.h"
-#include "screen/screen.h"
+#include "serial/serial.h"
 #include "session/kernel.h"
 #include "session/status_line.h"
 #include "term/input.h"
@@ -25,50 +23,47 @@ namespace {
 constexpr uint8_t unused_slot = 0xEE;
 constexpr uint16_t slots = 256;
 
-void record_exit(uint16_t errorlevel)
-{
-    session_exits.push_back(errorlevel);
-}
+void record_exit(uint16_t errorlevel) { session_exits.push_back(errorlevel); }
 
-void record_message(const char* text)
-{
-    session_messages.emplace_back(text);
-}
+void record_message(const char* text) { session_messages.emplace_back(text); }
 
-// A program end that nobody expected (a start-up run after a session end)
-// fails the test instead of ending the test program.
-struct ProgramEnded {
-    int status;
-};
-
-[[noreturn]] void throw_program_end(int status)
-{
-    throw ProgramEnded{status};
-}
+[[noreturn]] void throw_program_end(int status) { throw ProgramEnded{status}; }
 
 }  // namespace
 
 void SessionTest::SetUp()
 {
+    fresh_process();
+    start_session();
+}
+
+void SessionTest::fresh_process()
+{
     clock_install(&clock);
+    host_set_exit_handler(throw_program_end);
+    setenv("DOOR_CONSOLE", "none", 1);
+    for (const char* name : {"TASK", "RA", "QUICK", "PCB", "BBS"}) unsetenv(name);
     door_control_reset();
     door_kernel_reset();
+    door_input_reset();
     keyboard_clear();
     serial_install_device(nullptr);
+    video_reset();
+    status_page = status_page_off;
     session_exits.clear();
     session_messages.clear();
+}
 
+void SessionTest::start_session()
+{
     door_rt.runtime_started = 1;
     key_array.assign(slots, unused_slot);
     source_array.assign(slots, unused_slot);
     door.input_key_array = key_array.data();
     door.input_source_array = source_array.data();
     door.input_buffer_slots = slots;
-    door_input_reset();
 
-    video_reset();
     screen_init();
-    status_page = status_page_off;
     door.status_layout = door_status_builtin_layout;
     door_status_builtin_layout(status_message_set_up);
 
@@ -109,7 +104,6 @@ void SessionTest::SetUp()
     door.user_security = 10;
 
     door.exit_no_terminate = 1;
-    host_set_exit_handler(throw_program_end);
     door_log_close = record_exit;
     door.kernel_message_hook = record_message;
 
@@ -146,47 +140,79 @@ void SessionTest::run_kernel_again()
 std::vector<BufferedKey> SessionTest::buffered_keys() const
 {
     std::vector<BufferedKey> keys;
-    for (uint16_t i = 0; i < slots && source_array[i] != unused_slot; ++i)
+    for (uint16_t i = 0; i < key_array.size() && source_array[i] != unused_slot; ++i)
         keys.push_back({key_array[i], source_array[i]});
     return keys;
 }
 
-// The local screen as a sysop's screen dump shows it: the 4000 bytes that
-// SIGUSR1 would write, read back from the dump file.
-static std::string screen_as_dumped()
+void SessionTest::type(const std::string& keys_typed)
 {
-    static const std::string path = [] {
-        char name[] = "/tmp/vesk-session-dump-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        return std::string(name);
-    }();
-    if (!screen_dump_write(path.c_str())) return std::string(video_page_bytes, '\0');
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    bytes.resize(video_page_bytes);
-    return bytes;
+    for (char ch : keys_typed) door_buffer_key(static_cast<uint8_t>(ch), 0);
+}
+
+std::string SessionTest::cells(int column, int row, int count)
+{
+    std::string text;
+    for (int c = column; c < column + count && c <= video_columns; ++c)
+        text += static_cast<char>(video_memory()[((row - 1) * video_columns + c - 1) * 2]);
+    return text;
 }
 
 std::string SessionTest::row_text(int row)
 {
-    const std::string screen = screen_as_dumped();
-    std::string text;
-    for (int column = 0; column < video_columns; ++column)
-        text += screen[((row - 1) * video_columns + column) * 2];
-    return text;
+    const std::string text = cells(1, row, video_columns);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 uint8_t SessionTest::attribute_at(int column, int row)
 {
-    return static_cast<uint8_t>(screen_as_dumped()[((row - 1) * video_columns + (column - 1)) * 2 + 1]);
+    return video_memory()[((row - 1) * video_columns + column - 1) * 2 + 1];
 }
 
 std::string SessionTest::attributes_of_row(int row)
 {
-    const std::string screen = screen_as_dumped();
     std::string attributes;
-    for (int column = 0; column < video_columns; ++column)
-        attributes += screen[((row - 1) * video_columns + column) * 2 + 1];
+    for (int column = 1; column <= video_columns; ++column)
+        attributes += static_cast<char>(attribute_at(column, row));
     return attributes;
+}
+
+ScreenTextInfo SessionTest::text_info()
+{
+    ScreenTextInfo info;
+    screen_get_text_info(&info);
+    return info;
+}
+
+void StartUpTest::SetUp()
+{
+    fresh_process();
+    old_cwd = std::filesystem::current_path();
+    std::string templ = (std::filesystem::temp_directory_path() / "door_test_XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir = templ;
+    std::filesystem::current_path(dir);
+}
+
+void StartUpTest::fresh_session()
+{
+    for (char*& slot : door.line_slots) std::free(slot);
+    std::free(door.input_key_array);
+    std::free(door.input_source_array);
+    std::free(door_rt.saved_directory);
+    door_control_reset();
+    std::filesystem::current_path(dir);
+}
+
+void StartUpTest::TearDown()
+{
+    fresh_session();
+    std::filesystem::current_path(old_cwd);
+    std::filesystem::remove_all(dir);
+    SessionTest::TearDown();
+}
+
+void StartUpTest::write_file(const std::string& name, const std::string& content)
+{
+    std::ofstream(dir / name, std::ios::binary) << content;
 }
