@@ -60,6 +60,13 @@ protected:
                             "/examples/wall/wall.cpp' -o '" + top + "/wall-pc' $(" + pc +
                             " --cflags vesk) $(" + pc + " --libs --static vesk)",
                         log_);
+        // The minimal door of the reference for door authors, as printed there.
+        hello_built_ = run("sed -n '/^```cpp$/,/^```$/p' '" + source_dir +
+                               "/docs/door-authors.md' | sed '1d;$d' > '" + top +
+                               "/hello.cpp' && '" + cxx + "' -std=c++20 " + flags + " '" + top +
+                               "/hello.cpp' -o '" + top + "/hello' $(" + pc + " --cflags vesk) $(" +
+                               pc + " --libs --static vesk)",
+                           log_);
         // The language door from a copy of app/ alone: nothing of the tree
         // but what was installed can be reached.
         app_built_ = run("mkdir -p '" + top + "/lang/app' && cp '" + source_dir + "'/app/*.cpp '" +
@@ -96,13 +103,13 @@ protected:
 
     static NodeDir* work_;
     static std::string prefix_, log_;
-    static bool installed_, cmake_built_, pc_built_, app_built_;
+    static bool installed_, cmake_built_, pc_built_, hello_built_, app_built_;
 };
 
 NodeDir* WallTest::work_ = nullptr;
 std::string WallTest::prefix_, WallTest::log_;
 bool WallTest::installed_ = false, WallTest::cmake_built_ = false, WallTest::pc_built_ = false,
-     WallTest::app_built_ = false;
+     WallTest::hello_built_ = false, WallTest::app_built_ = false;
 
 TEST_F(WallTest, BuildsAgainstTheInstalledPackage)
 {
@@ -115,7 +122,22 @@ TEST_F(WallTest, BuildsAgainstTheInstalledPackage)
     }
     EXPECT_TRUE(cmake_built_) << log();
     EXPECT_TRUE(pc_built_) << log();
+    EXPECT_TRUE(hello_built_) << log();
     EXPECT_TRUE(app_built_) << log();
+}
+
+TEST_F(WallTest, MinimalDoorOfTheReferenceRuns)
+{
+    ASSERT_TRUE(hello_built_) << log();
+    NodeDir node;
+    make_wall_node(node);
+    node.set_config({std::string("BBSDir ") + NodeDir::dos_node}, "HELLO.CFG");
+    DoorProcess door;
+    ASSERT_TRUE(door.start(wall_options(node, work_->root() + "/hello")));
+    ASSERT_TRUE(door.wait_for_output("return to the BBS...")) << door.output();
+    EXPECT_NE(door.output().find("Hello, Jane Caller!"), std::string::npos) << door.output();
+    door.send("x");
+    EXPECT_EQ(door.wait_exit(), 0) << door.output();
 }
 
 TEST_F(WallTest, CallersLineIsAppendedAndShown)
@@ -136,7 +158,8 @@ TEST_F(WallTest, CallersLineIsAppendedAndShown)
         ASSERT_TRUE(door.wait_for_output("Written on the wall.")) << door.output();
         door.forget_output();
         door.send("r");
-        ASSERT_TRUE(door.wait_for_output("uit: ")) << door.output();
+        // The line typed was echoed before "Written"; this is the wall's list.
+        ASSERT_TRUE(door.wait_for_output("Hello, wall")) << door.output();
         for (const char* shown : {"The wall, last lines:", "  EARLIER CALLER", ": first!",
                                   "  Jane Caller", ": Hello, wall"}) {
             EXPECT_NE(door.output().find(shown), std::string::npos) << shown << door.output();
