@@ -30,8 +30,8 @@ protected:
 void expect_separator(const ScreenDump& screen, int row)
 {
     for (int column = 1; column <= 79; ++column) {
-        EXPECT_EQ(screen.character(row, column), 0xC4) << "row " << row << " column " << column;
-        EXPECT_EQ(screen.attribute(row, column), bright_blue) << "row " << row << " column " << column;
+        EXPECT_EQ(screen.character_at(column, row), 0xC4) << "row " << row << " column " << column;
+        EXPECT_EQ(screen.attribute_at(column, row), bright_blue) << "row " << row << " column " << column;
     }
 }
 
@@ -44,18 +44,18 @@ TEST_F(LocalSession, ShowsTheMenuAndTheStatusLineThenStoresTheChoice)
         int row = 2 + i;
         EXPECT_EQ(screen().row_text(row).substr(0, strlen(rows[i])), rows[i]);
         for (int column = 1; column <= 3; ++column)
-            EXPECT_EQ(screen().attribute(row, column), bright_cyan) << "row " << row;
-        EXPECT_EQ(screen().attribute(row, 4), bright_blue) << "row " << row;
+            EXPECT_EQ(screen().attribute_at(column, row), bright_cyan) << "row " << row;
+        EXPECT_EQ(screen().attribute_at(4, row), bright_blue) << "row " << row;
     }
     expect_separator(screen(), 5);
     EXPECT_EQ(screen().row_text(6).substr(0, prompt_text.size()), prompt_text);
-    EXPECT_EQ(screen().attribute(6, 1), bright_yellow);
+    EXPECT_EQ(screen().attribute_at(1, 6), bright_yellow);
     int field = static_cast<int>(prompt_text.size()) + 1;
     for (int column = field; column < field + 2; ++column) {
-        EXPECT_EQ(screen().character(6, column), 0xB0);
-        EXPECT_EQ(screen().attribute(6, column), field_colour);
+        EXPECT_EQ(screen().character_at(column, 6), 0xB0);
+        EXPECT_EQ(screen().attribute_at(column, 6), field_colour);
     }
-    for (int row = 7; row <= 23; ++row) EXPECT_EQ(screen().row_text(row), std::string(80, ' '));
+    for (int row = 7; row <= 23; ++row) EXPECT_EQ(screen().row_text(row), "");
 
     // The status line: the local caller is the sysop, with 60 minutes.
     std::string row24 = screen().row_text(24), row25 = screen().row_text(25);
@@ -67,7 +67,7 @@ TEST_F(LocalSession, ShowsTheMenuAndTheStatusLineThenStoresTheChoice)
     EXPECT_EQ(row25.substr(69, 9), "[F9]=Help") << row25;
     for (int row = 24; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column)
-            EXPECT_EQ(screen().attribute(row, column), status_colour) << row << "," << column;
+            EXPECT_EQ(screen().attribute_at(column, row), status_colour) << row << "," << column;
 
     door.send("2\r");
     EXPECT_EQ(door.wait_exit(), 0);
@@ -109,12 +109,12 @@ TEST_F(LocalSession, InvalidNumberPausesThenShowsTheMenuAgain)
     ASSERT_TRUE(door.wait_for_screen_text("Press any key to continue")) << screen().text();
     int pause_row = screen().find_row("Press any key to continue");
     EXPECT_EQ(screen().row_text(pause_row),
-              std::string(24, ' ') + "Press any key to continue" + std::string(31, ' '));
-    EXPECT_EQ(screen().attribute(pause_row, 25), bright_yellow);
+              std::string(24, ' ') + "Press any key to continue");
+    EXPECT_EQ(screen().attribute_at(25, pause_row), bright_yellow);
     // The line input ended the prompt's line; the message follows on the next.
     EXPECT_EQ(screen().find_row(prompt_text), 6);
     EXPECT_EQ(screen().row_text(7).rfind("That is an invalid number!", 0), 0u) << screen().text();
-    EXPECT_EQ(screen().attribute(7, 1), bright_cyan);  // the colour the prompt left
+    EXPECT_EQ(screen().attribute_at(1, 7), bright_cyan);  // the colour the prompt left
     EXPECT_EQ(pause_row, 8);
 
     door.send(" ");
@@ -170,19 +170,19 @@ TEST_F(LocalSession, F9ShowsTheHelpPageAndF10TurnsTheStatusLineOff)
     door.send("\x1b[20~");
     ASSERT_TRUE(door.wait_for_screen_text("[H]angup")) << screen().text();
     EXPECT_EQ(screen().row_text(24),
-              "  Alt: [C]hat [H]angup [L]ockout [J]Dos [K]eyboard-Off [D]rop to BBS            ");
+              "  Alt: [C]hat [H]angup [L]ockout [J]Dos [K]eyboard-Off [D]rop to BBS");
     std::string banner = screen().row_text(25);
     EXPECT_NE(banner.find("VESK Language Door"), std::string::npos) << banner;
-    EXPECT_EQ(screen().attribute(25, 1), status_colour);
-    EXPECT_EQ(screen().attribute(25, 80), status_colour);
+    EXPECT_EQ(screen().attribute_at(1, 25), status_colour);
+    EXPECT_EQ(screen().attribute_at(80, 25), status_colour);
 
     door.send("\x1b[21~");
     ASSERT_TRUE(door.wait_for_screen(
         [](const ScreenDump& dump) { return dump.find_row("[H]angup") == 0; }));
     for (int row = 24; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column) {
-            EXPECT_EQ(screen().character(row, column), ' ') << row << "," << column;
-            EXPECT_EQ(screen().attribute(row, column), 0x07) << row << "," << column;
+            EXPECT_EQ(screen().character_at(column, row), ' ') << row << "," << column;
+            EXPECT_EQ(screen().attribute_at(column, row), 0x07) << row << "," << column;
         }
     // The menu stays where it was.
     EXPECT_EQ(screen().find_row(prompt_text), 6);

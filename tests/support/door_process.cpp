@@ -99,17 +99,17 @@ std::string ScreenDump::row_text(int row) const
 {
     std::string text;
     if (bytes.size() < 4000 || row < 1 || row > 25) return text;
-    for (int column = 1; column <= 80; ++column) text += static_cast<char>(character(row, column));
-    return text;
+    for (int column = 1; column <= 80; ++column) text += static_cast<char>(character_at(column, row));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-uint8_t ScreenDump::character(int row, int column) const
+uint8_t ScreenDump::character_at(int column, int row) const
 {
     if (bytes.size() < 4000) return 0;
     return bytes.at(((row - 1) * 80 + (column - 1)) * 2);
 }
 
-uint8_t ScreenDump::attribute(int row, int column) const
+uint8_t ScreenDump::attribute_at(int column, int row) const
 {
     if (bytes.size() < 4000) return 0;
     return bytes.at(((row - 1) * 80 + (column - 1)) * 2 + 1);

@@ -58,11 +58,12 @@ struct DoorOptions {
 struct ScreenDump {
     std::vector<uint8_t> bytes;  // 4000 bytes
 
-    // Row (1 to 25) as text, code page 437 bytes, trailing blanks kept.
+    // Columns and rows from 1, column first, as the session fixture reads
+    // the screen. row_text is a row (1 to 25) as text, code page 437 bytes,
+    // its trailing blanks dropped.
     std::string row_text(int row) const;
-    // Character and attribute of a cell, row and column from 1.
-    uint8_t character(int row, int column) const;
-    uint8_t attribute(int row, int column) const;
+    uint8_t character_at(int column, int row) const;
+    uint8_t attribute_at(int column, int row) const;
     // First row (1 to 25) whose text contains the text, or 0.
     int find_row(const std::string& text) const;
     // The whole screen as 25 lines of text, for failure messages.
