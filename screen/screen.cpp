@@ -230,6 +230,14 @@ void screen_puts(const char* text)
     move_hardware_cursor();
 }
 
+void screen_write(const char* bytes, size_t length)
+{
+    if (!bytes) return;
+    follow_hardware_cursor();
+    for (size_t k = 0; k < length; ++k) put_one(static_cast<uint8_t>(bytes[k]));
+    move_hardware_cursor();
+}
+
 int screen_printf(const char* format, ...)
 {
     char buffer[81];

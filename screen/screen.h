@@ -4,6 +4,7 @@
 // Coordinates that callers pass are 1-based and relative to the window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct ScreenTextInfo {
@@ -21,6 +22,8 @@ void screen_cursor(bool visible);
 void screen_get_text_info(ScreenTextInfo* info);
 void screen_putch(char ch);
 void screen_puts(const char* text);
+// Writes length characters as screen_puts does; a NUL among them is drawn.
+void screen_write(const char* bytes, size_t length);
 int screen_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void screen_clear();
 void screen_clear_eol();

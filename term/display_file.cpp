@@ -64,9 +64,14 @@ struct LineReader {
     {
         int n = 0;
         while (n < piece_limit && fill()) {
-            const char ch = block[position++];
-            piece[n++] = ch;
-            if (ch == '\n') break;
+            const size_t room = std::min<size_t>(piece_limit - n, length - position);
+            const char* start = block + position;
+            const void* end = std::memchr(start, '\n', room);
+            const size_t take = end ? static_cast<const char*>(end) - start + 1 : room;
+            std::memcpy(piece + n, start, take);
+            n += static_cast<int>(take);
+            position += take;
+            if (end) break;
         }
         if (n == 0) return -1;
         piece[n] = '\0';
@@ -182,21 +187,46 @@ bool has_extension(const char* name)
     return std::strchr(base, '.') != nullptr;
 }
 
+// The caller's bytes of several lines, handed to the line in one write. A
+// block holds about a quarter of a second at the line's speed, so the
+// caller's keys are looked at that often and a stop leaves little behind.
+// When the local screen shows the same bytes, they are rendered once the
+// block is on its way, while the line carries it.
+struct Outbox {
+    char bytes[8192];
+    size_t length = 0;
+    size_t limit = std::clamp<size_t>(door.baud_rate / 40, 64, sizeof bytes);
+    uint32_t sent = 0;
+    bool render = false;
+
+    void flush()
+    {
+        if (length == 0) return;
+        door_disp(bytes, static_cast<uint16_t>(length), 0);
+        if (render) door_emulate_bytes(bytes, length, 0);
+        sent += static_cast<uint32_t>(length);
+        length = 0;
+    }
+    void queue(const char* data, int n)
+    {
+        if (length + static_cast<size_t>(n) > limit) flush();
+        std::memcpy(bytes + length, data, static_cast<size_t>(n));
+        length += static_cast<size_t>(n);
+        if (length >= limit) flush();
+    }
+};
+
 // One file being shown, with its companion and the state of its pages.
 struct Display {
     LineReader file, companion;
     Mode mode = Mode::plain;
     uint8_t pausing = 0;
     PageCounter page;
-    uint32_t bytes_sent = 0;
+    Outbox outbox;
     char piece[piece_limit + 2];
     char local_piece[piece_limit + 2];
 
-    void send_to_caller(const char* bytes, int n)
-    {
-        door_disp(bytes, static_cast<uint16_t>(n), 0);
-        bytes_sent += static_cast<uint32_t>(n);
-    }
+    void send_to_caller(const char* bytes, int n) { outbox.queue(bytes, n); }
 
     // The rest of the RIP file once its companion has ended.
     void send_rest()
@@ -232,7 +262,7 @@ struct Display {
         }
         case Mode::plain:
             if (door.display_codes_off) {
-                door_emulate_bytes(piece, static_cast<size_t>(n), 0);
+                outbox.render = true;
                 send_to_caller(piece, n);
             } else {
                 door_emulate_bytes(piece, static_cast<size_t>(n), 1);
@@ -242,12 +272,15 @@ struct Display {
         return true;
     }
 
+    // The caller's keys are looked at whenever a block has gone out.
     void run()
     {
         for (;;) {
-            door_kernel();
-            if (active_hotkeys && hotkey_typed()) return;
-            if (display_stopped()) return;
+            if (outbox.length == 0) {
+                door_kernel();
+                if (active_hotkeys && hotkey_typed()) return;
+                if (display_stopped()) return;
+            }
             bool ended = false;
             const int n = file.next(piece, ended);
             if (n < 0) {
@@ -255,6 +288,7 @@ struct Display {
                 return;
             }
             if (ended && pausing && page_counter_line_end(page, door.user_screen_length)) {
+                outbox.flush();
                 const int16_t stop = door_page_prompt(&pausing);
                 // The key the prompt took is no pause or stop request.
                 door_clear_display_request();
@@ -363,10 +397,11 @@ int16_t door_send_file(const char* name)
         return 0;
     }
     display.run();
+    display.outbox.flush();
     display.file.close();
     display.companion.close();
     if (display.mode == Mode::rip_box) {
-        wait_until_sent(display.bytes_sent);
+        wait_until_sent(display.outbox.sent);
         box.close();
     }
     return 1;

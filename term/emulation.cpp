@@ -71,24 +71,13 @@ void default_end_door() { door_exit(2, 1); }
 constexpr EmulationHooks default_hooks{default_wait_for_enter, default_end_door};
 EmulationHooks hooks = default_hooks;
 
-// What one call gathers: a run of plain text not drawn yet, and the bytes
-// for the caller not sent yet.
+// What one call gathers: the bytes for the caller not sent yet.
 struct Pending {
-    char run[256];
-    size_t run_length = 0;
     char remote[1024];
     size_t remote_length = 0;
 };
 
 Pending out;
-
-void flush_local()
-{
-    if (out.run_length == 0) return;
-    out.run[out.run_length] = '\0';
-    screen_puts(out.run);
-    out.run_length = 0;
-}
 
 void flush_remote()
 {
@@ -99,11 +88,7 @@ void flush_remote()
 
 // Before anything that writes to both sides or waits: what came earlier
 // goes first.
-void flush_all()
-{
-    flush_local();
-    flush_remote();
-}
+void flush_all() { flush_remote(); }
 
 ScreenTextInfo here()
 {
@@ -673,26 +658,46 @@ constexpr StateFunction state_functions[] = {
 static_assert(sizeof state_functions / sizeof state_functions[0] ==
               static_cast<size_t>(EmuState::system_info) + 1);
 
-// Bytes plain text draws as they are, gathered into runs.
-bool plain(uint8_t byte)
+// Bytes that plain text draws as they are: everything but the codes.
+constexpr bool is_plain(uint8_t byte)
 {
     return byte != 0 && byte != 1 && byte != 6 && byte != 11 && byte != 12 && byte != 22 &&
            byte != 25 && byte != 27;
 }
+struct PlainTable {
+    bool plain[256];
+    constexpr PlainTable() : plain()
+    {
+        for (int b = 0; b < 256; ++b) plain[b] = is_plain(static_cast<uint8_t>(b));
+    }
+};
+constexpr PlainTable plain_table;
+
+void pass_on(const char* bytes, size_t length)
+{
+    while (length > 0) {
+        if (out.remote_length == sizeof out.remote) flush_remote();
+        const size_t n = std::min(length, sizeof out.remote - out.remote_length);
+        std::memcpy(out.remote + out.remote_length, bytes, n);
+        out.remote_length += n;
+        bytes += n;
+        length -= n;
+    }
+}
+
+// How many bytes from the start are plain text drawn as a run.
+size_t plain_run(const char* bytes, size_t length)
+{
+    if (emu.state != EmuState::text || emu.insert_mode) return 0;
+    size_t n = 0;
+    while (n < length && plain_table.plain[static_cast<uint8_t>(bytes[n])]) ++n;
+    return n;
+}
 
 void emulate_byte(uint8_t byte, bool pass)
 {
-    if (emu.state == EmuState::text && !emu.insert_mode && plain(byte)) {
-        if (out.run_length == sizeof out.run - 1) flush_local();
-        out.run[out.run_length++] = static_cast<char>(byte);
-    } else {
-        flush_local();
-        state_functions[static_cast<size_t>(emu.state)](byte, pass);
-    }
-    if (pass) {
-        if (out.remote_length == sizeof out.remote) flush_remote();
-        out.remote[out.remote_length++] = static_cast<char>(byte);
-    }
+    state_functions[static_cast<size_t>(emu.state)](byte, pass);
+    if (pass) pass_on(reinterpret_cast<const char*>(&byte), 1);
 }
 
 }  // namespace
@@ -707,7 +712,18 @@ void door_emulation_install_hooks(const EmulationHooks* installed)
 void door_emulate_bytes(const char* bytes, size_t length, uint8_t pass)
 {
     if (!bytes) return;
-    for (size_t k = 0; k < length; ++k) emulate_byte(static_cast<uint8_t>(bytes[k]), pass != 0);
+    size_t k = 0;
+    while (k < length) {
+        // Plain text goes to the screen as a run, the rest a byte at a time.
+        const size_t run = plain_run(bytes + k, length - k);
+        if (run > 0) {
+            screen_write(bytes + k, run);
+            if (pass) pass_on(bytes + k, run);
+            k += run;
+        } else {
+            emulate_byte(static_cast<uint8_t>(bytes[k++]), pass != 0);
+        }
+    }
     flush_all();
 }
 
@@ -772,7 +788,6 @@ void door_emulation_reset()
 void door_emulation_reset_all()
 {
     emu = Emulator{};
-    out.run_length = 0;
     out.remote_length = 0;
     hooks = default_hooks;
 }

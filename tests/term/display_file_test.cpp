@@ -188,6 +188,26 @@ TEST_F(DisplayFileTest, ALongLineArrivesInPiecesAndCountsOnce)
     EXPECT_GT(line.sent.find("More?"), line.sent.rfind(long_line));
 }
 
+TEST_F(DisplayFileTest, LinesGoOutInBlocksOfAQuarterSecondAtTheLineSpeed)
+{
+    write("SHORT.ASC", lines(1, 40));  // 8 or 9 bytes a line, 351 in all
+    struct Speed {
+        uint32_t baud;
+        size_t most, blocks;
+    };
+    for (const Speed& s : {Speed{9600, 240, 2}, Speed{115200, 2880, 1}}) {
+        SCOPED_TRACE(s.baud);
+        door.baud_rate = s.baud;
+        line.forget();
+        door.page_pausing = 0;
+        EXPECT_EQ(door_send_file("SHORT"), 1);
+        EXPECT_EQ(line.sent, lines(1, 40));
+        EXPECT_EQ(line.blocks.size(), s.blocks);
+        for (const std::string& block : line.blocks) EXPECT_LE(block.size(), s.most);
+    }
+    EXPECT_EQ(row_text(24), "line 40");  // rendered locally as well
+}
+
 TEST_F(DisplayFileTest, PageCounterPausesBeforeThe21stLineThenEvery21)
 {
     PageCounter counter;
@@ -238,7 +258,14 @@ TEST_F(DisplayFileTest, PagePromptKeys)
 
 TEST_F(DisplayFileTest, PauseAndStopRequestsDuringTheDisplay)
 {
-    write("PAGES.ASC", lines(1, 15));
+    // Lines long enough that each goes out as a block of its own, after
+    // which the keys are looked at.
+    std::string file;
+    for (int n = 1; n <= 15; ++n) {
+        const std::string text = "line " + std::to_string(n);
+        file += text + std::string(250 - text.size(), '.') + "\r\n";
+    }
+    write("PAGES.ASC", file);
     struct Request {
         const char* name;
         char request;
@@ -260,7 +287,7 @@ TEST_F(DisplayFileTest, PauseAndStopRequestsDuringTheDisplay)
         size_t sent_at_request = 0;
         int runs_since = 0;
         on_kernel = [&](int) {
-            if (!asked && line.sent.find("line 5\r\n") != std::string::npos) {
+            if (!asked && line.sent.find("line 5.") != std::string::npos) {
                 asked = true;
                 door_note_display_key(static_cast<uint8_t>(r.request));
                 sent_at_request = line.sent.size();
@@ -271,9 +298,9 @@ TEST_F(DisplayFileTest, PauseAndStopRequestsDuringTheDisplay)
             }
         };
         EXPECT_EQ(door_send_file("PAGES"), 1);
-        EXPECT_EQ(line.sent.find("line 15") != std::string::npos, r.all_shown);
+        EXPECT_EQ(line.sent.find("line 15.") != std::string::npos, r.all_shown);
         if (!r.all_shown) {
-            EXPECT_EQ(line.sent.find("line 7"), std::string::npos);
+            EXPECT_EQ(line.sent.find("line 7."), std::string::npos);
         }
         EXPECT_EQ(paused, r.paused);
         on_kernel = nullptr;

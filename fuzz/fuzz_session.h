@@ -1,0 +1,66 @@
+// A remote session set up directly in the control block for the fuzz
+// targets of the output side: a fake clock, a line that swallows what is
+// sent and offers the keys the target gives it, the input buffer, and a
+// kernel run that finds nothing else to do.
+#pragma once
+
+#include "door/control.h"
+#include "platform/clock.h"
+#include "platform/video.h"
+#include "screen/screen.h"
+#include "serial/serial.h"
+#include "session/kernel.h"
+#include "term/emulation.h"
+#include "term/input.h"
+
+#include <deque>
+
+class FuzzLine : public SerialDevice {
+public:
+    std::deque<uint8_t> inbound;
+    bool carrier() override { return true; }
+    void set_dtr(bool) override {}
+    bool outbound_pending() override { return false; }
+    bool inbound_pending() override { return !inbound.empty(); }
+    void clear_outbound() override {}
+    void clear_inbound() override { inbound.clear(); }
+    uint8_t get_char() override
+    {
+        if (inbound.empty()) return 0;
+        const uint8_t b = inbound.front();
+        inbound.pop_front();
+        return b;
+    }
+    void send(const uint8_t*, uint16_t) override {}
+};
+
+inline FuzzLine fuzz_line;
+inline FakeClock fuzz_clock;
+inline uint8_t fuzz_keys[256], fuzz_sources[256];
+
+inline void fuzz_session_start()
+{
+    door_control_reset();
+    door_kernel_reset();
+    door_input_reset();
+    video_reset();
+    clock_install(&fuzz_clock);
+    serial_install_device(&fuzz_line);
+    fuzz_line.inbound.clear();
+    door_rt.runtime_started = 1;
+    door.input_buffer_slots = 256;
+    door.input_key_array = fuzz_keys;
+    door.input_source_array = fuzz_sources;
+    door.baud_rate = 9600;
+    door.current_attribute = -1;
+    door.remote_keys_enabled = 1;
+    door.user_time_left = 60;
+    door.next_minute_time = clock_seconds() + 3600;
+    door.next_status_time = clock_seconds() + 3600;
+    door.last_activity_time = clock_seconds();
+    screen_init();
+    screen_window(1, 1, 80, 23);
+    door_emulation_reset_all();
+    static const EmulationHooks no_effects{[] {}, [] {}};
+    door_emulation_install_hooks(&no_effects);
+}
