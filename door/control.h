@@ -54,8 +54,21 @@ enum : uint8_t {
     info_custom = 9,
     info_door_sys_52 = 10,
     info_exitinfo_large = 11,
+    info_door32 = 12,
     info_none = 100,
 };
+
+// Line 1 of DOOR32.SYS, the kind of the caller's line; none when no DOOR32.SYS
+// was read.
+enum : uint8_t {
+    door32_comm_local = 0,
+    door32_comm_serial = 1,
+    door32_comm_telnet = 2,
+    door32_comm_none = 0xFF,
+};
+
+// Drop-file names searched for, by index.
+constexpr int door_info_file_name_count = 7;
 
 struct DoorControl {
     // Drop file and its location.
@@ -110,7 +123,7 @@ struct DoorControl {
     uint8_t user_flags[4];
     uint32_t user_credit;
     uint32_t user_pending;
-    uint16_t user_messages_posted;
+    uint32_t user_messages_posted;
     uint32_t user_last_read;
     uint16_t user_security;
     uint32_t user_calls;
@@ -128,7 +141,7 @@ struct DoorControl {
     char login_date[9];
     int16_t user_time_left;
     uint8_t xi_437[8];
-    uint16_t user_record_number;
+    uint32_t user_record_number;
     uint16_t xi_447;
     uint16_t user_times_paged;
     uint16_t xi_451;
@@ -342,7 +355,9 @@ struct DoorRuntimeState {
     char personality_name[33];
     DoorPersonalityHook personality_hook;
     uint8_t initial_status_page;
-    const char* info_file_names[6];
+    const char* info_file_names[door_info_file_name_count];
+    uint8_t door32_comm_type = door32_comm_none;
+    int32_t door32_handle;  // DOOR32.SYS line 2
     uint8_t* exitinfo_base_record;   // 644 bytes
     uint8_t* exitinfo_extension;     // 1017 bytes
     uint8_t* exitinfo_large_record;  // 2363 bytes

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "door/control.h"
+
 // Chooses and reads the drop file; true on success.
 bool door_read_drop_file();
 // Searches bbs_dir, the current directory and the directories of RA, QUICK,
@@ -20,4 +22,4 @@ const char* door_join_path(const char* dir, const char* name);
 // True when text ends with ending, letters compared without regard to case.
 bool door_ends_with(const char* text, const char* ending);
 
-extern const char* const door_builtin_info_file_names[6];
+extern const char* const door_builtin_info_file_names[door_info_file_name_count];

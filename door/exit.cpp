@@ -3,6 +3,7 @@
 // port and the console closed, and the program ended with the errorlevel.
 #include "door/exit.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -82,7 +83,9 @@ void door_exit(uint16_t errorlevel, uint8_t hang_up_flag)
         door_rt.saved_directory = nullptr;
     }
 
-    door_write_back_drop_file();
+    std::string write_back_failure;
+    if (!door_write_back_drop_file(&write_back_failure) && door_log_text)
+        door_log_text(write_back_failure.c_str());
 
     for (char*& slot : door.line_slots) {
         std::free(slot);
@@ -107,6 +110,8 @@ void door_exit(uint16_t errorlevel, uint8_t hang_up_flag)
     serial_close();
     if (console_active()) idle_remove_source(console_input_fd());
     console_close();
+    // Said on standard error once the console no longer holds the terminal.
+    if (!write_back_failure.empty()) std::fprintf(stderr, "%s\n", write_back_failure.c_str());
 
     door_rt.runtime_started = 0;
 

@@ -10,6 +10,7 @@
 #include "door/control.h"
 #include "door/drop_file.h"
 #include "platform/dos_file.h"
+#include "platform/file_replace.h"
 #include "platform/fixed_text.h"
 #include "platform/little_endian.h"
 #include "session/status_line.h"
@@ -355,23 +356,6 @@ bool exitinfo_read_base(DosStream* stream, size_t bytes)
     return true;
 }
 
-bool write_at_start(DosStream* stream, const uint8_t* record, size_t bytes)
-{
-    return dos_fseek(stream, 0, SEEK_SET) == 0 && dos_fwrite(record, 1, bytes, stream) == bytes;
-}
-
-// Stores the base fields into the base buffer and writes `bytes` bytes of it
-// from the start of the file; frees the buffer.
-uint8_t exitinfo_write_base(DosStream* stream, size_t bytes)
-{
-    uint8_t* record = door_rt.exitinfo_base_record;
-    if (!record) return 0;
-    encode(record, base_fields);
-    bool ok = write_at_start(stream, record, bytes);
-    free_buffer(door_rt.exitinfo_base_record);
-    return ok ? 1 : 0;
-}
-
 }  // namespace
 
 void pstring_to_text(char* dest, size_t dest_size, const uint8_t* field, size_t n)
@@ -445,45 +429,58 @@ void door_read_exitinfo()
     dos_fclose(stream);
 }
 
-void door_write_back_exitinfo()
+bool door_write_back_exitinfo(std::string* failure)
 {
+    // The record as it goes back, from the start of the file; bytes of the
+    // file past it stay as they are.
+    std::string record;
+    auto take = [&record](const uint8_t* bytes, size_t size) {
+        record.append(reinterpret_cast<const char*>(bytes), size);
+    };
     if (door.user_record_loaded) {
-        DosStream* stream = dos_fopen(door_join_path(door.info_file_dir, "EXITINFO.BBS"), "r+b");
-        if (stream) {
-            switch (door.info_type) {
-            case info_exitinfo_large:
-                if (uint8_t* record = door_rt.exitinfo_large_record) {
-                    encode(record, large_fields);
-                    if (door.keep_status_page) record[large_status_page_offset] = uint8_t(status_page + 1);
-                    write_at_start(stream, record, exitinfo_large_size);
-                }
-                break;
-            case info_exitinfo_extended:
-                if (door_rt.exitinfo_base_record && door_rt.exitinfo_extension) {
-                    encode(door_rt.exitinfo_extension, extension_fields);
-                    encode(door_rt.exitinfo_base_record, base_tail_fields);
-                    if (exitinfo_write_base(stream, exitinfo_base_size))
-                        dos_fwrite(door_rt.exitinfo_extension, 1, exitinfo_extension_size, stream);
-                }
-                break;
-            case info_exitinfo_names:
-                if (door_rt.exitinfo_base_record) {
-                    encode_names(door_rt.exitinfo_base_record);
-                    exitinfo_write_base(stream, exitinfo_names_size);
-                }
-                break;
-            case info_exitinfo_base:
-                if (door_rt.exitinfo_base_record) {
-                    encode(door_rt.exitinfo_base_record, base_tail_fields);
-                    exitinfo_write_base(stream, exitinfo_base_size);
-                }
-                break;
-            default: break;
+        switch (door.info_type) {
+        case info_exitinfo_large:
+            if (uint8_t* large = door_rt.exitinfo_large_record) {
+                encode(large, large_fields);
+                if (door.keep_status_page) large[large_status_page_offset] = uint8_t(status_page + 1);
+                take(large, exitinfo_large_size);
             }
-            dos_fclose(stream);
+            break;
+        case info_exitinfo_extended:
+            if (door_rt.exitinfo_base_record && door_rt.exitinfo_extension) {
+                encode(door_rt.exitinfo_extension, extension_fields);
+                encode(door_rt.exitinfo_base_record, base_tail_fields);
+                encode(door_rt.exitinfo_base_record, base_fields);
+                take(door_rt.exitinfo_base_record, exitinfo_base_size);
+                take(door_rt.exitinfo_extension, exitinfo_extension_size);
+            }
+            break;
+        case info_exitinfo_names:
+            if (door_rt.exitinfo_base_record) {
+                encode_names(door_rt.exitinfo_base_record);
+                encode(door_rt.exitinfo_base_record, base_fields);
+                take(door_rt.exitinfo_base_record, exitinfo_names_size);
+            }
+            break;
+        case info_exitinfo_base:
+            if (door_rt.exitinfo_base_record) {
+                encode(door_rt.exitinfo_base_record, base_tail_fields);
+                encode(door_rt.exitinfo_base_record, base_fields);
+                take(door_rt.exitinfo_base_record, exitinfo_base_size);
+            }
+            break;
+        default: break;
         }
     }
     free_buffer(door_rt.exitinfo_base_record);
     free_buffer(door_rt.exitinfo_extension);
     free_buffer(door_rt.exitinfo_large_record);
+    if (record.empty()) return true;
+    const char* path = door_join_path(door.info_file_dir, "EXITINFO.BBS");
+    // A record that went away since start-up is not made anew.
+    if (!dos_file_exists(path)) return true;
+    std::string error;
+    if (dos_replace_file(path, record, true, error)) return true;
+    if (failure) *failure = std::string("Unable to write back ") + path + " (" + error + "); the old file is kept";
+    return false;
 }

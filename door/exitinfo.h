@@ -4,12 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Reads EXITINFO.BBS from info_file_dir when it is there.
 void door_read_exitinfo();
-// Writes EXITINFO.BBS back by info_type when it was read, then frees its
-// buffers.
-void door_write_back_exitinfo();
+// Writes EXITINFO.BBS back by info_type when it was read, whole or not at
+// all, then frees its buffers. False when it could not be written (the old
+// file is kept); failure then says why.
+bool door_write_back_exitinfo(std::string* failure);
 
 // Length-prefixed texts of EXITINFO.BBS: one length byte, then n characters.
 // Reading gives an empty text when the length byte exceeds n.

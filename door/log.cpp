@@ -5,6 +5,7 @@
 
 void (*door_log_write)(uint16_t message) = nullptr;
 void (*door_log_close)(uint16_t errorlevel) = nullptr;
+void (*door_log_text)(const char* text) = nullptr;
 
 const char* const door_builtin_log_messages[14] = {
     "Carrier lost, exiting door",

@@ -147,11 +147,12 @@ TEST_F(ReadTest, DoorSysLines23And24)
     for (size_t i = 23; i < endless.size(); ++i) endless[i] = "1,2";
     EXPECT_FALSE(read_file("DOOR.SYS", crlf(endless)));
 
-    // Line 23 too long for its slot ends with a line feed; the rest is skipped.
+    // Line 23 longer than its slot is still one line: the slot holds its
+    // first 79 characters, and the next line is line 24.
     lines = door_sys_31();
     lines[22] = std::string(200, 'C');
     ASSERT_TRUE(read_file("DOOR.SYS", crlf(lines)));
-    EXPECT_EQ(slot(9), std::string(78, 'C') + "\n");
+    EXPECT_EQ(slot(9), std::string(79, 'C'));
     EXPECT_EQ(slot(10), "1\n");
     EXPECT_EQ(door.user_record_number, 42);
 }
@@ -266,23 +267,41 @@ TEST_F(ReadTest, DorinfoAndCallinfo)
     EXPECT_EQ(door.baud_rate, 19200u);
 }
 
-// Numbers: leading blanks and a sign; too large takes the low part.
+// Numbers: leading blanks and a sign, 32 bits; a narrower field takes the
+// low part.
 TEST_F(ReadTest, NumbersTooLargeOrNegative)
 {
-    Lines lines = door_sys_31();
-    lines[3] = "  70000";      // node, 16 bits
-    lines[14] = "-5";          // security, 16 bits
-    lines[15] = "-2";          // calls, 16 bits widened with the sign
+    Lines lines = door_sys_52();
+    lines[3] = "  70000";       // node, 16 bits
+    lines[14] = "-5";           // security, 16 bits
+    lines[15] = "-2";           // calls
     lines[18] = "99999999999";  // time left
-    lines[27] = "65537";       // uploads: 16 bits widened
-    lines[4] = "4294967297";   // speed, 32 bits
+    lines[25] = "70000";        // record number
+    lines[27] = "150000";       // uploads
+    lines[4] = "4294967297";    // speed, 32 bits
+    lines[51] = "2000000000";   // messages posted
     ASSERT_TRUE(read_file("DOOR.SYS", crlf(lines)));
     EXPECT_EQ(door.node_number, 70000 & 0xFFFF);
     EXPECT_EQ(door.user_security, 65531);
     EXPECT_EQ(door.user_calls, 0xFFFFFFFEu);
     EXPECT_EQ(door.user_time_left, int16_t(uint32_t(99999999999ull)));
-    EXPECT_EQ(door.user_uploads, 1u);
+    EXPECT_EQ(door.user_record_number, 70000u);
+    EXPECT_EQ(door.user_uploads, 150000u);
     EXPECT_EQ(door.baud_rate, 1u);
+    EXPECT_EQ(door.user_messages_posted, 2000000000u);
+}
+
+// COM10: to COM99: are the full form as well.
+TEST_F(ReadTest, DoorSysTwoDigitPorts)
+{
+    for (const char* port : {"COM10:", "COM99:"}) {
+        Lines lines = door_sys_52();
+        lines[0] = port;
+        ASSERT_TRUE(read_file("DOOR.SYS", crlf(lines))) << port;
+        EXPECT_EQ(door.info_type, info_door_sys_52) << port;
+        EXPECT_EQ(door.port_number, std::atoi(port + 3) - 1) << port;
+        EXPECT_EQ(door.baud_rate, 19200u) << port;
+    }
 }
 
 // Long lines: a line longer than its field goes on as the next line, and no
@@ -307,14 +326,21 @@ TEST_F(ReadTest, LongLinesNeverOverflow)
         EXPECT_LT(std::strlen(door.user_comment), sizeof door.user_comment);
         for (char* s : door.line_slots) EXPECT_LE(std::strlen(s), 79u);
     }
-    // A name line of 258 characters in DOOR.SYS: the name is cut at 35 and
-    // the 4 characters past the 254 of the work line are read as line 11.
+    // A long line is one line, cut to its field: a name line of 258
+    // characters, a callsign of 15 and a password of 20 in CHAIN.TXT.
     Lines lines = door_sys_31();
     lines[9] = std::string(254, 'X') + "REST";
     ASSERT_TRUE(read_file("DOOR.SYS", crlf(lines)));
     EXPECT_EQ(std::string(door.user_name), "X" + std::string(34, 'x'));
-    EXPECT_STREQ(door.user_location, "REST");
-    EXPECT_STREQ(door.user_home_phone, "Springfield,");  // cut at 12
+    EXPECT_STREQ(door.user_location, "Springfield, IL");
+    EXPECT_STREQ(door.user_home_phone, "555-123-4567");
+    lines = chain_txt();
+    lines[3] = "CALLSIGN1234567";
+    lines[22] = "PASSWORD123456789012";
+    ASSERT_TRUE(read_file("CHAIN.TXT", crlf(lines)));
+    EXPECT_STREQ(door.user_callsign, "Callsign123");
+    EXPECT_STREQ(door.user_password, "Password123456");
+    EXPECT_EQ(slot(2), "1234\n");
 }
 
 // Every format cut at every line and at every byte; binary bytes. Success

@@ -1,6 +1,11 @@
 // Writing the text drop files back: a file read in a session in which nothing
 // changed comes back byte for byte, except what the write-back itself
 // changes; what changed in the session is what the BBS gets.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "door/exitinfo.h"
 #include "tests/door/drop_file_fixture.h"
 
 namespace drop_test {
@@ -148,15 +153,164 @@ TEST_F(WriteBackTest, OnlyExitinfoWhenBothWereRead)
     EXPECT_EQ(exitinfo[436], 0);
 }
 
-TEST_F(WriteBackTest, UnwritablePathIsSkipped)
+TEST_F(WriteBackTest, UnwritablePathIsSaid)
 {
     write("DOOR.SYS", crlf(door_sys_31()));
     use_bbs_dir("DOOR.SYS");
     ASSERT_TRUE(door_read_drop_file());
     std::snprintf(door.info_file_path, sizeof door.info_file_path, "%s", path("no/such/DOOR.SYS").c_str());
-    door_write_back_drop_file();
+    std::string failure;
+    EXPECT_FALSE(door_write_back_drop_file(&failure));
+    EXPECT_EQ(failure.rfind("Unable to write back " + path("no/such/DOOR.SYS"), 0), 0u) << failure;
     EXPECT_FALSE(fs::exists(path("no")));
     EXPECT_EQ(read("DOOR.SYS"), crlf(door_sys_31()));
+}
+
+// Lines wider than 16 bits or longer than their field come back byte for
+// byte; only what the write-back itself changes differs.
+TEST_F(WriteBackTest, WideNumbersAndLongLinesComeBackWhole)
+{
+    Lines door_sys = door_sys_52();
+    door_sys[9] = "JOHN DOE";
+    const std::pair<size_t, const char*> wide[] = {
+        {15, "40000"}, {25, "70000"}, {27, "150000"}, {28, "250000"}, {29, "1000000"},
+        {47, "2000000000"}, {48, "123456789"}, {51, "99999"}, {20, "70000"}, {3, "70000"}, {14, "70000"},
+    };
+    for (const auto& [index, text] : wide) door_sys[index] = text;
+    door_sys[32] = "C:\\" + std::string(95, 'P');  // 98 characters
+    door_sys[22] = std::string(200, 'C');
+
+    Lines chain = chain_txt();
+    chain[0] = "70000";
+    chain[1] = std::string(34, 'A');             // the alias fills its field
+    chain[3] = "CALLSIGN1234567";                // the callsign and password exceed theirs
+    chain[22] = "PASSWORD123456789012";
+    chain[8] = "300";                            // a screen width beyond 8 bits
+    Lines chain_overfull = chain;
+    chain_overfull[1] = std::string(40, 'a');
+    chain_overfull[2] = "JOHN DOE OF A VERY LONG NAME INDEED, THE THIRD";
+
+    Lines sfdoors = sfdoors_dat(true);
+    for (size_t index : {11, 12, 27, 28, 29}) sfdoors[index] = "3000000000";
+    sfdoors[0] = "70000";
+
+    struct Case {
+        const char* name;
+        Lines lines;
+    };
+    for (const Case& c : {Case{"DOOR.SYS", door_sys}, Case{"CHAIN.TXT", chain}, Case{"CHAIN.TXT", chain_overfull},
+                          Case{"SFDOORS.DAT", sfdoors}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(round_trip(c.name, crlf(c.lines)), crlf(c.lines));
+    }
+
+    // Read wide, and what the session changes still reaches the file.
+    fresh_control();
+    write("DOOR.SYS", crlf(door_sys));
+    use_bbs_dir("DOOR.SYS");
+    ASSERT_TRUE(door_read_drop_file());
+    EXPECT_EQ(door.user_record_number, 70000u);
+    EXPECT_EQ(door.user_download_kb, 123456789u);
+    EXPECT_EQ(door.port_number, 1);
+    door.user_time_left = 30;
+    ASSERT_TRUE(door_write_back_drop_file());
+    Lines expected = door_sys;
+    expected[17] = "1800";
+    expected[18] = "30";
+    EXPECT_EQ(read("DOOR.SYS"), crlf(expected));
+}
+
+// DOOR.SYS of more than 31 lines but fewer than 52, and COM10:, come back
+// as they were.
+TEST_F(WriteBackTest, EveryLineReadGoesBack)
+{
+    Lines forty = door_sys_52();
+    forty.resize(40);
+    Lines com10 = door_sys_52();
+    com10[0] = "COM10:";
+    Lines longer = door_sys_52();
+    longer.push_back("a line the BBS added");
+    for (const Lines& lines : {forty, com10, longer}) {
+        SCOPED_TRACE(lines.size());
+        EXPECT_EQ(round_trip("DOOR.SYS", crlf(lines)), crlf(lines));
+    }
+    fresh_control();
+    write("DOOR.SYS", crlf(com10));
+    use_bbs_dir("DOOR.SYS");
+    ASSERT_TRUE(door_read_drop_file());
+    door.baud_rate = 2400;  // a changed line 5 does not change line 1
+    ASSERT_TRUE(door_write_back_drop_file());
+    EXPECT_EQ(read("DOOR.SYS").substr(0, 8), "COM10:\r\n");
+}
+
+// The write-back replaces the file whole: its permissions stay, a symbolic
+// link keeps pointing at the replaced file, and no temporary file is left.
+TEST_F(WriteBackTest, ReplacedWholeKeepingModeAndLink)
+{
+    write("node/DOOR.SYS", crlf(door_sys_31()));
+    fs::permissions(path("node/DOOR.SYS"), fs::perms(0640));
+    fs::create_symlink(path("node/DOOR.SYS"), path("DOOR.SYS"));
+    use_bbs_dir("DOOR.SYS");
+    ASSERT_TRUE(door_read_drop_file());
+    door.user_time_left = 1;
+    ASSERT_TRUE(door_write_back_drop_file());
+    EXPECT_TRUE(fs::is_symlink(path("DOOR.SYS")));
+    EXPECT_NE(read("node/DOOR.SYS"), crlf(door_sys_31()));
+    EXPECT_EQ(fs::status(path("node/DOOR.SYS")).permissions(), fs::perms(0640));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(path("node"))) ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+// A file-size limit (a full disk, a quota) fails the write-back in a child:
+// the old DOOR.SYS and EXITINFO.BBS stay byte for byte, no temporary file is
+// left, and the failure is said.
+TEST_F(WriteBackTest, FailingForWantOfRoomKeepsTheOldFile)
+{
+    Lines lines = door_sys_52();
+    std::string exitinfo(exitinfo_large_size, '\0');
+    for (const bool with_exitinfo : {false, true}) {
+        SCOPED_TRACE(with_exitinfo);
+        fs::remove_all(path("node"));
+        write("node/DOOR.SYS", crlf(lines));
+        if (with_exitinfo) write("node/EXITINFO.BBS", exitinfo);
+        int pipe_ends[2];
+        ASSERT_EQ(pipe(pipe_ends), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit limit{100, 100};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            use_bbs_dir("node");
+            if (!door_read_drop_file()) _exit(3);
+            door_read_exitinfo();
+            door.user_time_left = 5;
+            std::string failure;
+            bool ok = door_write_back_drop_file(&failure);
+            (void)!::write(pipe_ends[1], failure.data(), failure.size());
+            _exit(ok ? 0 : 1);
+        }
+        close(pipe_ends[1]);
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+        close(pipe_ends[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const char* file = with_exitinfo ? "EXITINFO.BBS" : "DOOR.SYS";
+        EXPECT_NE(said.find(std::string("Unable to write back ")), std::string::npos) << said;
+        EXPECT_NE(said.find(file), std::string::npos) << said;
+        EXPECT_NE(said.find("the old file is kept"), std::string::npos) << said;
+        EXPECT_EQ(read("node/DOOR.SYS"), crlf(lines));
+        if (with_exitinfo) {
+            EXPECT_EQ(read("node/EXITINFO.BBS"), exitinfo);
+        }
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(path("node"))) ++entries;
+        EXPECT_EQ(entries, with_exitinfo ? 2u : 1u);
+    }
 }
 
 }  // namespace

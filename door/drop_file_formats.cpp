@@ -1,0 +1,714 @@
+// The text drop-file formats (DORINFOx.DEF, CHAIN.TXT, SFDOORS.DAT, DOOR.SYS
+// in both forms, CALLINFO.BBS, DOOR32.SYS). Each format is one table of its
+// lines: how a line is read, which field or slot it fills, and how it is
+// written back. Reading walks the table and keeps every line whole; the
+// write-back walks the same table and gives a line back exactly as it was
+// read unless the session changed what the line holds.
+#include "door/drop_file_formats.h"
+
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "door/control.h"
+#include "platform/ascii_text.h"
+#include "platform/dos_file.h"
+#include "platform/fixed_text.h"
+#include "term/words.h"
+
+namespace {
+
+// How a line is read.
+enum class Take : uint8_t {
+    ignored,    // passed over
+    slot,       // kept in line slot n
+    number,     // the decimal value into the field
+    text,       // without its line feed, cut at n, into the field
+    name,       // as text, then in name form
+    truth,      // first character T or t: 1, else 0
+    yes,        // first character Y or y: 1, else 0
+    slot_list,  // slot n; a line holding a comma is passed over for the next
+    special,    // the row's own function
+};
+
+// How a line is written back.
+enum class Give : uint8_t {
+    line,     // the line as read
+    field,    // the field as text or number
+    upper,    // the field upper-cased (the field itself too); always rewritten
+    truth,    // TRUE or FALSE
+    yes,      // Y or N
+    special,  // the row's own function
+};
+
+struct Field {
+    void* p = nullptr;
+    uint8_t size = 0;  // bytes of the number or of the text array
+    bool is_text = false;
+    bool is_signed = false;
+};
+
+struct Row {
+    Take take;
+    Give give;
+    Field field{};
+    uint8_t n = 0;  // cut at n, or the slot
+    void (*take_special)(const std::string& line) = nullptr;
+    std::string (*give_special)() = nullptr;
+};
+
+template <class T>
+constexpr Field number_field(T& field)
+{
+    static_assert(std::is_integral_v<T> && sizeof(T) <= 4);
+    return {&field, uint8_t(sizeof(T)), false, std::is_signed_v<T>};
+}
+template <size_t N>
+constexpr Field text_field(char (&field)[N])
+{
+    return {field, uint8_t(N), true, false};
+}
+
+constexpr Row ignored() { return {Take::ignored, Give::line}; }
+constexpr Row slot(uint8_t index) { return {Take::slot, Give::line, {}, index}; }
+constexpr Row slot_list(uint8_t index) { return {Take::slot_list, Give::line, {}, index}; }
+template <class T>
+constexpr Row number(T& field)
+{
+    return {Take::number, Give::field, number_field(field)};
+}
+template <size_t N>
+constexpr Row text(char (&field)[N], uint8_t cut, Give give = Give::field)
+{
+    return {Take::text, give, text_field(field), cut};
+}
+template <size_t N>
+constexpr Row name(char (&field)[N], uint8_t cut, Give give = Give::field)
+{
+    return {Take::name, give, text_field(field), cut};
+}
+constexpr Row truth(uint8_t& field) { return {Take::truth, Give::truth, number_field(field)}; }
+constexpr Row yes(uint8_t& field) { return {Take::yes, Give::yes, number_field(field)}; }
+constexpr Row special(void (*take)(const std::string&), std::string (*give)() = nullptr)
+{
+    return {Take::special, give ? Give::special : Give::line, {}, 0, take, give};
+}
+// Read by its own function, written back from a field.
+template <class T>
+constexpr Row special_number(void (*take)(const std::string&), T& field)
+{
+    return {Take::special, Give::field, number_field(field), 0, take};
+}
+constexpr Row given(Row row, std::string (*give)())
+{
+    row.give = Give::special;
+    row.give_special = give;
+    return row;
+}
+
+struct Format {
+    const Row* rows;
+    size_t count;
+    size_t required;         // lines that must be there
+    uint8_t info_type;       // while fewer lines than rows were read
+    uint8_t complete_type;   // when every row was read
+    bool written;            // the write-back rewrites the file
+    void (*finish)() = nullptr;
+};
+
+// A line as read, and what its row would have written right after reading.
+struct KeptLine {
+    std::string line;
+    std::string as_read;
+};
+
+std::vector<KeptLine> kept;
+const Format* kept_format = nullptr;
+
+// A longer line is still one line; only its first bytes are kept.
+constexpr size_t line_limit = 64 * 1024;
+// Lines after the last row of a format that is written back are given back
+// as they are, up to this many.
+constexpr size_t extra_lines = 64;
+
+struct LineReader {
+    DosStream* stream;
+    std::string pending;
+    bool has_pending = false;
+
+    // The next whole line with its line feed; false at the end of the file.
+    bool next(std::string& line)
+    {
+        if (has_pending) {
+            has_pending = false;
+            line.swap(pending);
+            return true;
+        }
+        line.clear();
+        bool any = false;
+        int c;
+        while ((c = dos_fgetc(stream)) != -1) {
+            any = true;
+            if (c == '\n') {
+                line += '\n';
+                break;
+            }
+            if (line.size() < line_limit) line += char(c);
+        }
+        return any;
+    }
+};
+
+// --- reading helpers ---
+
+uint32_t drop_number(const std::string& line) { return ascii_leading_number(line.c_str()); }
+
+std::string without_line_feed(const std::string& line)
+{
+    if (!line.empty() && line.back() == '\n') return line.substr(0, line.size() - 1);
+    return line;
+}
+
+void store_number(const Field& f, uint32_t value)
+{
+    switch (f.size) {
+    case 1: *static_cast<uint8_t*>(f.p) = uint8_t(value); break;
+    case 2: *static_cast<uint16_t*>(f.p) = uint16_t(value); break;
+    default: *static_cast<uint32_t*>(f.p) = value; break;
+    }
+}
+
+int64_t load_number(const Field& f)
+{
+    switch (f.size) {
+    case 1: return f.is_signed ? *static_cast<int8_t*>(f.p) : *static_cast<uint8_t*>(f.p);
+    case 2: return f.is_signed ? *static_cast<int16_t*>(f.p) : *static_cast<uint16_t*>(f.p);
+    default: return f.is_signed ? *static_cast<int32_t*>(f.p) : *static_cast<uint32_t*>(f.p);
+    }
+}
+
+void store_text(const Field& f, const std::string& line, size_t cut, bool name_form)
+{
+    std::string text = without_line_feed(line).substr(0, cut);
+    char* field = static_cast<char*>(f.p);
+    text_copy(field, f.size, text.c_str());
+    if (name_form) door_proper_name(field);
+}
+
+// The first 79 characters of the line into a slot, its line feed with them
+// when they reach it.
+void keep_in_slot(uint8_t index, const std::string& line)
+{
+    char* s = door.line_slots[index];
+    if (!s) return;
+    size_t n = line.size() < 79 ? line.size() : 79;
+    std::memcpy(s, line.data(), n);
+    s[n] = '\0';
+}
+
+// The kept text of an earlier line (0 for line 1), empty when not read.
+const std::string& kept_line(size_t index)
+{
+    static const std::string none;
+    return index < kept.size() ? kept[index].line : none;
+}
+
+// The port from one character: "1" gives COM1 (0), "0" gives none (0xFF).
+uint8_t port_from(const std::string& line, size_t index)
+{
+    char c = line.size() > index ? line[index] : '\0';
+    return uint8_t(c - '1');
+}
+
+// --- writing helpers ---
+
+std::string format_text(const char* format, long value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+std::string unsigned_text(unsigned long value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lu", value);
+    return text;
+}
+
+// Seconds left, in full: a negative count means none.
+long seconds_left() { return door.user_time_left > 0 ? long(door.user_time_left) * 60 : 0; }
+
+// The port as the text formats number it, 1 for COM1; no port gives 0.
+std::string port_text() { return unsigned_text(uint8_t(door.port_number + 1)); }
+
+std::string field_text(const Field& f)
+{
+    if (f.is_text) return static_cast<const char*>(f.p);
+    int64_t v = load_number(f);
+    return f.is_signed ? format_text("%ld", long(v)) : unsigned_text((unsigned long)(v));
+}
+
+// --- the rows' own functions ---
+
+void take_port_at_4th(const std::string& line) { door.port_number = port_from(line, 3); }
+void take_port_minus_1(const std::string& line) { door.port_number = uint8_t(drop_number(line) - 1); }
+std::string give_port() { return port_text(); }
+
+// Appends " " and the first cut characters of a second name line.
+void append_name(char* field, size_t size, const std::string& line, size_t cut)
+{
+    char part[256];
+    text_copy(part, without_line_feed(line).substr(0, 255).c_str());
+    door_proper_name(part);
+    if (!part[0]) return;
+    part[cut < sizeof part ? cut : sizeof part - 1] = '\0';
+    text_append(field, size, " ");
+    text_append(field, size, part);
+}
+void take_sysop_last(const std::string& line) { append_name(door.sysop_name, sizeof door.sysop_name, line, 19); }
+void take_user_last(const std::string& line) { append_name(door.user_name, sizeof door.user_name, line, 17); }
+void take_dorinfo_speed(const std::string& line)
+{
+    keep_in_slot(0, line);
+    door.baud_rate = door.port_number == 0xFF ? 0 : drop_number(line);
+}
+void take_ansi_unless_0(const std::string& line) { door.user_ansi = line[0] == '0' ? 0 : 1; }
+void take_ansi_unless_m(const std::string& line) { door.user_ansi = line[0] == 'M' ? 0 : 1; }
+
+// CHAIN.TXT
+void take_sex(const std::string& line)
+{
+    // An empty line gives no character, and goes back empty.
+    door.user_sex = line.empty() || line[0] == '\n' ? '\0' : line[0];
+}
+std::string give_sex() { return door.user_sex ? std::string(1, door.user_sex) : std::string(); }
+std::string give_remote_flag() { return door.baud_rate != 0 ? "1" : "0"; }
+void take_seconds(const std::string& line)
+{
+    uint32_t minutes = drop_number(line) / 60;
+    door.user_time_left = int16_t(minutes > 32767 ? 32767 : minutes);
+}
+std::string give_chain_seconds() { return "    " + format_text("%ld", seconds_left()) + ".00"; }
+void take_chain_speed(const std::string& line) { door.baud_rate = drop_number(line); }  // "KB" gives 0
+std::string give_chain_speed() { return door.baud_rate == 0 ? "KB" : unsigned_text(door.baud_rate); }
+
+// SFDOORS.DAT line 15: minutes after midnight, kept, and the login time.
+void take_login_minutes(const std::string& line)
+{
+    keep_in_slot(2, line);
+    uint16_t minutes = uint16_t(drop_number(line));
+    char time_text[16];
+    std::snprintf(time_text, sizeof time_text, "%02u:%02u", unsigned(minutes / 60), unsigned(minutes % 60));
+    text_copy(door.login_time, time_text);
+}
+
+// DOOR.SYS, full form.
+void take_com_port(const std::string& line)
+{
+    // COM1: to COM9: by their digit, COM10: to COM99: by their number.
+    if (line.size() > 5 && line[5] == ':' && line[3] >= '0' && line[3] <= '9' && line[4] >= '0' &&
+        line[4] <= '9')
+        door.port_number = uint8_t((line[3] - '0') * 10 + (line[4] - '0') - 1);
+    else
+        door.port_number = port_from(line, 3);
+}
+std::string give_com_port()
+{
+    return door.baud_rate == 0 ? "COM0:" : "COM" + port_text() + ":";
+}
+void take_speed(const std::string& line)
+{
+    bool n = false, y = false;
+    for (char c : line) {
+        n = n || ascii_upper(c) == 'N';
+        y = y || ascii_upper(c) == 'Y';
+    }
+    door_rt.doorsys_speed_kind = n ? 1 : y ? 2 : 0;
+    door.baud_rate = n ? drop_number(kept_line(1)) : y ? 19200 : drop_number(line);
+    if (door.port_number == 0xFF) door.baud_rate = 0;
+}
+std::string give_speed()
+{
+    switch (door_rt.doorsys_speed_kind) {
+    case 1: return "N";
+    case 2: return "Y";
+    default: return unsigned_text(door.baud_rate);
+    }
+}
+std::string give_seconds_left() { return format_text("%ld", seconds_left()); }
+void take_graphics(const std::string& line)
+{
+    bool rip = line.size() >= 3 && ascii_upper(line[0]) == 'R' && ascii_upper(line[1]) == 'I' &&
+               ascii_upper(line[2]) == 'P';
+    door.user_rip = rip;
+    door.user_ansi = rip || ascii_upper(line[0]) == 'G';
+}
+std::string give_graphics() { return door.user_rip ? "RIP" : door.user_ansi ? "GR" : "NG"; }
+
+// DOOR.SYS, short form.
+void take_short_port(const std::string& line) { door.port_number = port_from(line, 0); }
+std::string give_short_port() { return door.baud_rate == 0 ? "-1" : port_text(); }
+void take_short_speed(const std::string& line)
+{
+    door.baud_rate = door.port_number == 0xFF ? 0 : drop_number(line);
+}
+void take_ansi_if_g(const std::string& line) { door.user_ansi = line[0] == 'G' ? 1 : 0; }
+std::string give_g_or_m() { return door.user_ansi ? "G" : "M"; }
+
+// DOOR32.SYS
+void take_comm_type(const std::string& line)
+{
+    uint32_t type = drop_number(line);
+    door_rt.door32_comm_type = type <= 2 ? uint8_t(type) : uint8_t(door32_comm_local);
+}
+void take_emulation(const std::string& line)
+{
+    // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 the most the door offers (ANSI).
+    uint32_t kind = drop_number(line);
+    door.user_ansi = kind >= 1;
+    door.user_avatar = kind == 2;
+    door.user_rip = kind == 3;
+}
+void finish_door32()
+{
+    if (door_rt.door32_comm_type == door32_comm_local) {
+        door.port_number = 0xFF;
+        door.baud_rate = 0;
+    } else {
+        door.port_number = 0;
+        // A remote caller needs a speed that is not 0, which means local.
+        if (door.baud_rate == 0) door.baud_rate = 38400;
+    }
+}
+
+// --- the tables ---
+
+const Row dorinfo_rows[] = {
+    text(door.system_name, 39),             // 1
+    name(door.sysop_name, 19),              // 2 first name
+    special(take_sysop_last),               // 3 last name, appended
+    special(take_port_at_4th),              // 4 COM1
+    special(take_dorinfo_speed),            // 5 slot 0; the speed
+    slot(1),                                // 6
+    name(door.user_name, 17),               // 7 first name
+    special(take_user_last),                // 8 last name, appended
+    name(door.user_location, 25),           // 9
+    special(take_ansi_unless_0),            // 10
+    number(door.user_security),             // 11
+    number(door.user_time_left),            // 12
+};
+
+const Row chain_rows[] = {
+    number(door.user_record_number),                    // 1
+    name(door.user_alias, 34),                          // 2
+    name(door.user_name, 34),                           // 3
+    name(door.user_callsign, 11),                       // 4
+    slot(0),                                            // 5
+    special(take_sex, give_sex),                        // 6
+    slot(1),                                            // 7
+    text(door.user_last_date, 8),                       // 8
+    number(door.user_screen_width),                     // 9
+    number(door.user_screen_length),                    // 10
+    number(door.user_security),                         // 11
+    number(door.chain_line12),                          // 12
+    number(door.chain_line13),                          // 13
+    number(door.user_ansi),                             // 14
+    given(ignored(), give_remote_flag),                 // 15
+    special(take_seconds, give_chain_seconds),          // 16 seconds left
+    slot(3),                                            // 17
+    slot(4),                                            // 18
+    slot(5),                                            // 19
+    special(take_chain_speed, give_chain_speed),        // 20
+    special(take_port_minus_1, give_port),              // 21
+    slot(6),                                            // 22
+    name(door.user_password, 14),                       // 23
+    slot(2),                                            // 24
+    slot(7), slot(8), slot(9), slot(10), slot(11), slot(12),  // 25 to 30
+};
+
+const Row sfdoors_rows[] = {
+    number(door.user_record_number),          // 1
+    name(door.user_name, 35),                 // 2
+    name(door.user_password, 15),             // 3
+    slot(0),                                  // 4
+    number(door.baud_rate),                   // 5
+    special(take_port_minus_1, give_port),    // 6
+    number(door.user_time_left),              // 7
+    slot(13),                                 // 8
+    slot(14),                                 // 9
+    truth(door.user_ansi),                    // 10
+    number(door.user_security),               // 11
+    number(door.user_uploads),                // 12
+    number(door.user_downloads),              // 13
+    slot(1),                                  // 14
+    special(take_login_minutes),              // 15 slot 2; the login time
+    slot(3),                                  // 16
+    truth(door.sysop_next),                   // 17
+    slot(4),                                  // 18
+    slot(5),                                  // 19
+    slot(6),                                  // 20
+    truth(door.error_correcting),             // 21
+    number(door.xi_word_a),                   // 22
+    number(door.xi_word_b),                   // 23
+    number(door.node_number),                 // 24
+    slot(10),                                 // 25
+    slot(11),                                 // 26
+    slot(12),                                 // 27
+    number(door.user_today_kb),               // 28
+    number(door.user_upload_kb),              // 29
+    number(door.user_download_kb),            // 30
+    name(door.user_home_phone, 12),           // 31
+    name(door.user_location, 25),             // 32
+    slot(15),                                 // 33, optional
+};
+
+const Row door_sys_rows[] = {
+    special(take_com_port, give_com_port),      // 1 COMn:
+    slot(0),                                    // 2
+    slot(1),                                    // 3
+    number(door.node_number),                   // 4
+    special(take_speed, give_speed),            // 5
+    slot(3),                                    // 6
+    slot(4),                                    // 7
+    slot(5),                                    // 8
+    slot(22),                                   // 9
+    name(door.user_name, 35, Give::upper),      // 10
+    text(door.user_location, 25),               // 11
+    name(door.user_home_phone, 12),             // 12
+    name(door.user_data_phone, 12),             // 13
+    text(door.user_password, 15),               // 14
+    number(door.user_security),                 // 15
+    number(door.user_calls),                    // 16
+    name(door.user_last_date, 8),               // 17
+    given(ignored(), give_seconds_left),        // 18 seconds left
+    number(door.user_time_left),                // 19
+    special(take_graphics, give_graphics),      // 20
+    number(door.user_screen_length),            // 21
+    slot(8),                                    // 22
+    slot(9),                                    // 23
+    slot_list(10),                              // 24
+    name(door.user_expiry_date, 8),             // 25
+    number(door.user_record_number),            // 26
+    slot(6),                                    // 27
+    number(door.user_uploads),                  // 28
+    number(door.user_downloads),                // 29
+    number(door.user_today_kb),                 // 30
+    slot(21),                                   // 31
+    text(door.user_birth_date, 8),              // 32
+    slot(11),                                   // 33
+    slot(12),                                   // 34
+    name(door.sysop_name, 39),                  // 35
+    name(door.user_alias, 35, Give::upper),     // 36
+    text(door.event_start_time, 5),             // 37
+    yes(door.error_correcting),                 // 38
+    slot(7),                                    // 39
+    slot(13),                                   // 40
+    slot(14),                                   // 41
+    slot(15),                                   // 42
+    slot(16),                                   // 43
+    text(door.login_time, 5),                   // 44
+    text(door.user_last_time, 5),               // 45
+    slot(18),                                   // 46
+    slot(19),                                   // 47
+    number(door.user_upload_kb),                // 48
+    number(door.user_download_kb),              // 49
+    text(door.user_comment, 79),                // 50
+    slot(20),                                   // 51
+    number(door.user_messages_posted),          // 52
+};
+
+const Row door_sys_short_rows[] = {
+    name(door.user_name, 35),                              // 1
+    special(take_short_port, give_short_port),             // 2
+    special_number(take_short_speed, door.baud_rate),      // 3
+    number(door.user_time_left),                           // 4
+    special(take_ansi_if_g, give_g_or_m),                  // 5
+};
+
+const Row callinfo_rows[] = {
+    name(door.user_name, 35),                           // 1
+    ignored(),                                          // 2
+    name(door.user_location, 25),                       // 3
+    number(door.user_security),                         // 4
+    number(door.user_time_left),                        // 5
+    special(take_ansi_unless_m),                        // 6
+    name(door.user_password, 15),                       // 7
+    ignored(), ignored(), ignored(), ignored(), ignored(),  // 8 to 12
+    ignored(), ignored(), ignored(), ignored(),         // 13 to 16
+    name(door.user_home_phone, 12),                     // 17
+    ignored(), ignored(), ignored(), ignored(), ignored(),  // 18 to 22
+    number(door.user_screen_length),                    // 23
+    ignored(), ignored(), ignored(), ignored(), ignored(),  // 24 to 28
+    special(take_port_at_4th),                          // 29
+    ignored(),                                          // 30
+    number(door.baud_rate),                             // 31
+};
+
+const Row door32_rows[] = {
+    special(take_comm_type),            // 1 0 local, 1 serial, 2 telnet
+    number(door_rt.door32_handle),      // 2 the inherited handle
+    number(door.baud_rate),             // 3
+    text(door.system_name, 39),         // 4 BBS name and version
+    number(door.user_record_number),    // 5
+    name(door.user_name, 35),           // 6 real name
+    name(door.user_alias, 35),          // 7 handle
+    number(door.user_security),         // 8
+    number(door.user_time_left),        // 9 minutes left
+    special(take_emulation),            // 10
+    number(door.node_number),           // 11
+};
+
+template <size_t N>
+constexpr size_t rows_of(const Row (&)[N])
+{
+    return N;
+}
+
+const Format dorinfo_format{dorinfo_rows, rows_of(dorinfo_rows), 12, info_dorinfo, info_dorinfo, false};
+const Format chain_format{chain_rows, rows_of(chain_rows), 30, info_chain_txt, info_chain_txt, true};
+const Format sfdoors_format{sfdoors_rows, rows_of(sfdoors_rows), 32, info_sfdoors, info_sfdoors, true};
+const Format door_sys_format{door_sys_rows, rows_of(door_sys_rows), 31, info_door_sys, info_door_sys_52, true};
+const Format door_sys_short_format{door_sys_short_rows, rows_of(door_sys_short_rows), 5, info_door_sys_short,
+                                   info_door_sys_short, true};
+const Format callinfo_format{callinfo_rows, rows_of(callinfo_rows), 31, info_callinfo, info_callinfo, false};
+const Format door32_format{door32_rows, rows_of(door32_rows), 11, info_door32, info_door32, false, finish_door32};
+
+// --- the engine ---
+
+void take(const Row& r, const std::string& line)
+{
+    switch (r.take) {
+    case Take::ignored: break;
+    case Take::slot:
+    case Take::slot_list: keep_in_slot(r.n, line); break;
+    case Take::number: store_number(r.field, drop_number(line)); break;
+    case Take::text: store_text(r.field, line, r.n, false); break;
+    case Take::name: store_text(r.field, line, r.n, true); break;
+    case Take::truth: store_number(r.field, ascii_upper(line[0]) == 'T'); break;
+    case Take::yes: store_number(r.field, ascii_upper(line[0]) == 'Y'); break;
+    case Take::special: r.take_special(line); break;
+    }
+}
+
+// What the row writes now, without its line feed.
+std::string give(const Row& r)
+{
+    switch (r.give) {
+    case Give::line: return std::string();
+    case Give::field: return field_text(r.field);
+    case Give::upper:
+        ascii_upper_case(static_cast<char*>(r.field.p));
+        return field_text(r.field);
+    case Give::truth: return load_number(r.field) ? "TRUE" : "FALSE";
+    case Give::yes: return load_number(r.field) ? "Y" : "N";
+    case Give::special: return r.give_special();
+    }
+    return std::string();
+}
+
+bool has_comma(const std::string& line) { return line.find(',') != std::string::npos; }
+
+bool read_rows(LineReader& in, const Format& f)
+{
+    kept.clear();
+    kept_format = nullptr;
+    door.info_type = f.info_type;
+    std::string line;
+    size_t rows = 0;
+    for (; rows < f.count; ++rows) {
+        const Row& r = f.rows[rows];
+        if (!in.next(line)) break;
+        // A list continued over several lines is passed over; the row keeps
+        // the first line without a comma.
+        bool whole = true;
+        if (r.take == Take::slot_list)
+            while (whole && has_comma(line)) whole = in.next(line);
+        if (!whole) break;
+        take(r, line);
+        kept.push_back({line, std::string()});
+    }
+    if (rows < f.required) {
+        kept.clear();
+        return false;
+    }
+    if (rows == f.count) {
+        door.info_type = f.complete_type;
+        if (f.written)
+            for (size_t extra = 0; extra < extra_lines && in.next(line); ++extra) kept.push_back({line, std::string()});
+    }
+    if (f.finish) f.finish();
+    if (!f.written) {
+        kept.clear();
+        return true;
+    }
+    for (size_t i = 0; i < rows; ++i)
+        if (f.rows[i].give != Give::line && f.rows[i].give != Give::upper) kept[i].as_read = give(f.rows[i]);
+    kept_format = &f;
+    return true;
+}
+
+const Format* format_of(TextFormat format, const std::string& first_line)
+{
+    switch (format) {
+    case TextFormat::dorinfo: return &dorinfo_format;
+    case TextFormat::chain: return &chain_format;
+    case TextFormat::sfdoors: return &sfdoors_format;
+    case TextFormat::callinfo: return &callinfo_format;
+    case TextFormat::door32: return &door32_format;
+    case TextFormat::door_sys: {
+        // COMn: or COMnn: on line 1 is the full form.
+        const std::string& l = first_line;
+        bool com = l.compare(0, 3, "COM") == 0 &&
+                   ((l.size() > 4 && l[4] == ':') ||
+                    (l.size() > 5 && l[5] == ':' && l[3] >= '0' && l[3] <= '9' && l[4] >= '0' && l[4] <= '9'));
+        return com ? &door_sys_format : &door_sys_short_format;
+    }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool door_read_text_format(DosStream* stream, TextFormat format)
+{
+    LineReader in{stream, std::string(), false};
+    if (format == TextFormat::door_sys) {
+        if (!in.next(in.pending)) {
+            kept.clear();
+            kept_format = nullptr;
+            door.info_type = info_door_sys;
+            return false;
+        }
+        in.has_pending = true;
+    }
+    if (format == TextFormat::door32) door_rt.door32_comm_type = door32_comm_local;
+    return read_rows(in, *format_of(format, in.pending));
+}
+
+bool door_format_write_back(std::string& out)
+{
+    out.clear();
+    const Format* f = kept_format;
+    if (!f || (door.info_type != f->info_type && door.info_type != f->complete_type)) return false;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i >= f->count || f->rows[i].give == Give::line) {
+            out += kept[i].line;
+            continue;
+        }
+        const Row& r = f->rows[i];
+        std::string now = give(r);
+        if (r.give != Give::upper && now == kept[i].as_read)
+            out += kept[i].line;
+        else
+            out += now + "\n";
+    }
+    return true;
+}
+
+void door_forget_text_lines()
+{
+    kept.clear();
+    kept.shrink_to_fit();
+    kept_format = nullptr;
+}
