@@ -166,3 +166,14 @@ bool door_read_drop_file()
     if (index == 0xFF) return false;
     return read_by_index(index);
 }
+
+void door_line_from_drop_file()
+{
+    if (door_rt.door32_comm_type != door32_comm_telnet && door_rt.door32_comm_type != door32_comm_serial) return;
+    const char* line = host_getenv("DOOR_LINE");
+    if (line && *line) return;
+    char setting[32];
+    std::snprintf(setting, sizeof setting, "%s:%ld",
+                  door_rt.door32_comm_type == door32_comm_telnet ? "telnet" : "fd", long(door_rt.door32_handle));
+    host_setenv("DOOR_LINE", setting);
+}

@@ -9,6 +9,10 @@
 
 // Chooses and reads the drop file; true on success.
 bool door_read_drop_file();
+// When a DOOR32.SYS was read and DOOR_LINE is not set, its handle becomes
+// the caller's line: telnet:N for a telnet socket, fd:N for a serial handle
+// (a local session needs no line). Start-up calls it before the line opens.
+void door_line_from_drop_file();
 // Searches bbs_dir, the current directory and the directories of RA, QUICK,
 // PCB and BBS for the names; the index of the chosen name, 0xFF for none.
 // out_path and out_dir (may be null) hold at least 120 characters; out_dir

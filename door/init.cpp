@@ -244,6 +244,7 @@ void door_init_finish()
                                                             : door.sysop_name);
 
     door.baud_rate_at_start = door.baud_rate;
+    door_line_from_drop_file();
     door_open_serial_port();
 
     int64_t now = clock_steady_seconds();

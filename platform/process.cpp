@@ -70,6 +70,11 @@ void host_set_stdout_is_line(bool yes) { stdout_is_line = yes; }
 
 const char* host_getenv(const char* name) { return name ? std::getenv(name) : nullptr; }
 
+void host_setenv(const char* name, const char* value)
+{
+    if (name && value) setenv(name, value, 1);
+}
+
 namespace {
 
 // The errors a failed start reports, as the run time's error numbers.

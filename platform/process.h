@@ -21,6 +21,8 @@ void host_set_stdout_is_line(bool yes);
 
 // The environment variable's value, or null when it is not set.
 const char* host_getenv(const char* name);
+// Sets the environment variable, for this process and its children.
+void host_setenv(const char* name, const char* value);
 
 // A child program the door runs and waits for.
 struct ChildProgram {

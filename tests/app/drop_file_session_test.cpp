@@ -1,11 +1,68 @@
 // The language door run by a DOOR.SYS in the node directory: the session it
 // describes, and the drop file written back at the end; a DOOR.SYS that ends
 // too early ends the door with the drop-file error.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "tests/app/door_runs.h"
 
 namespace {
+
+// A caller on a socket the door inherits: the door's end (theirs) stays open
+// across exec; ours is closed there, so the door sees the caller hang up.
+class SocketCaller {
+public:
+    SocketCaller()
+    {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0) {
+            ours_ = pair[0];
+            theirs_ = pair[1];
+            fcntl(ours_, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    ~SocketCaller()
+    {
+        if (ours_ >= 0) close(ours_);
+        close_theirs();
+    }
+    int theirs() const { return theirs_; }
+    // Once the door runs, only it holds its end.
+    void close_theirs()
+    {
+        if (theirs_ >= 0) close(theirs_);
+        theirs_ = -1;
+    }
+    void send(const std::string& bytes) { (void)!write(ours_, bytes.data(), bytes.size()); }
+    // Reads until the text has arrived or the deadline passes.
+    bool wait_for(const std::string& text, int timeout_ms = 10000)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (received_.find(text) == std::string::npos) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                              std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{ours_, POLLIN, 0};
+            if (poll(&p, 1, int(left.count())) <= 0) continue;
+            char buffer[4096];
+            ssize_t n = read(ours_, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            received_.append(buffer, size_t(n));
+        }
+        return true;
+    }
+    const std::string& received() const { return received_; }
+
+private:
+    int ours_ = -1;
+    int theirs_ = -1;
+    std::string received_;
+};
 
 void make_door_sys_node(const NodeDir& node, const std::string& drop_file)
 {
@@ -47,6 +104,48 @@ TEST(DropFileSession, DoorSysOfThirtyLinesIsTheDropFileError)
         << door.output();
     EXPECT_EQ(node.read_file("NODE1/DOOR.SYS"), door_sys(30));
     EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());
+}
+
+// A DOOR32.SYS of a telnet caller: its socket handle becomes the line, the
+// caller chooses a language on it, and the file is not rewritten.
+TEST(DropFileSession, Door32SysTelnetSocket)
+{
+    NodeDir node;
+    SocketCaller caller;
+    ASSERT_GE(caller.theirs(), 0);
+    std::string door32 = "2\r\n" + std::to_string(caller.theirs()) +
+                         "\r\n38400\r\nTest BBS 1.0\r\n42\r\nJohn Doe\r\nJohnny\r\n30\r\n45\r\n1\r\n1\r\n";
+    node.make_local_node(three_languages);
+    node.set_config({std::string("BBSDir ") + NodeDir::dos_node});
+    node.set_node_file("DOOR32.SYS", door32);
+    DoorProcess door;
+    ASSERT_TRUE(door.start(DoorOptions::for_node(node)));
+    caller.close_theirs();
+    ASSERT_TRUE(caller.wait_for(prompt_text)) << caller.received();
+    EXPECT_NE(caller.received().find("Deutsch"), std::string::npos);
+    caller.send("2\r\n");
+    EXPECT_TRUE(caller.wait_for("Changing to Language")) << caller.received();
+    EXPECT_EQ(door.wait_exit(), 0) << door.output();
+    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(2));
+    EXPECT_EQ(node.read_file("NODE1/DOOR32.SYS"), door32);
+}
+
+// LockedBPS 0 locks nothing: a remote caller on a socket gets the menu.
+TEST(DropFileSession, LockedBpsZeroStaysRemote)
+{
+    NodeDir node;
+    SocketCaller caller;
+    ASSERT_GE(caller.theirs(), 0);
+    make_remote_node(node, three_languages);
+    node.set_config({std::string("BBSDir ") + NodeDir::dos_node, "LockedBPS 0"});
+    DoorOptions options = DoorOptions::for_node(node);
+    options.env.push_back("DOOR_LINE=telnet:" + std::to_string(caller.theirs()));
+    DoorProcess door;
+    ASSERT_TRUE(door.start(options));
+    caller.close_theirs();
+    ASSERT_TRUE(caller.wait_for(prompt_text)) << caller.received();
+    caller.send("0\r\n");
+    EXPECT_EQ(door.wait_exit(), 0) << door.output();
 }
 
 }  // namespace

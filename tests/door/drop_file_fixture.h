@@ -72,6 +72,12 @@ inline Lines dorinfo_def()
             "SPRINGFIELD", "1", "30", "45"};
 }
 
+// A telnet caller on socket 5.
+inline Lines door32_sys()
+{
+    return {"2", "5", "38400", "Mystic BBS v1.12", "42", "john doe", "johnny", "30", "45", "1", "3"};
+}
+
 inline Lines callinfo_bbs()
 {
     Lines lines(31, "x");

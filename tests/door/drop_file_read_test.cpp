@@ -267,6 +267,89 @@ TEST_F(ReadTest, DorinfoAndCallinfo)
     EXPECT_EQ(door.baud_rate, 19200u);
 }
 
+TEST_F(ReadTest, Door32Sys)
+{
+    ASSERT_TRUE(read_file("DOOR32.SYS", crlf(door32_sys())));
+    EXPECT_EQ(door.info_type, info_door32);
+    EXPECT_EQ(door_rt.door32_comm_type, door32_comm_telnet);
+    EXPECT_EQ(door_rt.door32_handle, 5);
+    EXPECT_EQ(door.baud_rate, 38400u);
+    EXPECT_EQ(door.port_number, 0);
+    EXPECT_STREQ(door.system_name, "Mystic BBS v1.12");
+    EXPECT_EQ(door.user_record_number, 42u);
+    EXPECT_STREQ(door.user_name, "John Doe");
+    EXPECT_STREQ(door.user_alias, "Johnny");
+    EXPECT_EQ(door.user_security, 30);
+    EXPECT_EQ(door.user_time_left, 45);
+    EXPECT_EQ(door.user_ansi, 1);
+    EXPECT_EQ(door.node_number, 3);
+
+    struct Case {
+        const char* type;
+        const char* speed;
+        const char* emulation;
+        uint8_t comm;
+        uint32_t baud;
+        uint8_t ansi, avatar, rip;
+    };
+    const Case cases[] = {
+        {"0", "38400", "0", door32_comm_local, 0, 0, 0, 0},     // a local session
+        {"1", "0", "2", door32_comm_serial, 38400, 1, 1, 0},    // a remote speed is never 0
+        {"2", "115200", "3", door32_comm_telnet, 115200, 1, 0, 1},
+        {"7", "2400", "4", door32_comm_local, 0, 1, 0, 0},      // an unknown type is local
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Lines lines = door32_sys();
+        lines[0] = c.type;
+        lines[2] = c.speed;
+        lines[9] = c.emulation;
+        ASSERT_TRUE(read_file("DOOR32.SYS", crlf(lines)));
+        EXPECT_EQ(door_rt.door32_comm_type, c.comm);
+        EXPECT_EQ(door.baud_rate, c.baud);
+        EXPECT_EQ(door.user_ansi, c.ansi);
+        EXPECT_EQ(door.user_avatar, c.avatar);
+        EXPECT_EQ(door.user_rip, c.rip);
+    }
+    EXPECT_FALSE(read_file("DOOR32.SYS", crlf(door32_sys(), 10)));
+}
+
+// The DOOR32.SYS handle becomes the line unless DOOR_LINE names one.
+TEST_F(ReadTest, Door32SysLine)
+{
+    struct Case {
+        const char* type;
+        const char* door_line;  // set before, or null
+        const char* expected;   // DOOR_LINE after, or null
+    };
+    const Case cases[] = {
+        {"2", nullptr, "telnet:5"},
+        {"1", nullptr, "fd:5"},
+        {"0", nullptr, nullptr},
+        {"2", "stdio", "stdio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        unsetenv("DOOR_LINE");
+        if (c.door_line) setenv("DOOR_LINE", c.door_line, 1);
+        Lines lines = door32_sys();
+        lines[0] = c.type;
+        ASSERT_TRUE(read_file("DOOR32.SYS", crlf(lines)));
+        door_line_from_drop_file();
+        const char* line = getenv("DOOR_LINE");
+        if (c.expected) {
+            EXPECT_STREQ(line, c.expected);
+        } else {
+            EXPECT_EQ(line, nullptr);
+        }
+    }
+    // No DOOR32.SYS, no line chosen.
+    unsetenv("DOOR_LINE");
+    ASSERT_TRUE(read_file("DOOR.SYS", crlf(door_sys_31())));
+    door_line_from_drop_file();
+    EXPECT_EQ(getenv("DOOR_LINE"), nullptr);
+}
+
 // Numbers: leading blanks and a sign, 32 bits; a narrower field takes the
 // low part.
 TEST_F(ReadTest, NumbersTooLargeOrNegative)

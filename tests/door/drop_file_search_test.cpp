@@ -95,6 +95,25 @@ TEST_F(SearchTest, NewestFileByDateAndTime)
         EXPECT_TRUE(ends_with(out, c.expected)) << out;
     }
 
+    // DOOR32.SYS is one more name of the search: the newest wins, and it
+    // keeps the last index on a tie.
+    const char* const with_door32[7] = {"DORINFO3.DEF", "DORINFO1.DEF", "CHAIN.TXT",  "SFDOORS.DAT",
+                                        "DOOR.SYS",     "CALLINFO.BBS", "DOOR32.SYS"};
+    write("DOOR32.SYS", crlf(door32_sys()));
+    for (int day : {3, 2}) {
+        stamp("DOOR32.SYS", day, 8);
+        stamp("DOOR.SYS", 2, 8);
+        stamp("CHAIN.TXT", 1, 8);
+        char out32[120] = "";
+        EXPECT_EQ(door_search_dir(with_door32, 7, out32, dir_.c_str()), day == 3 ? 6 : 4) << day;
+    }
+    use_bbs_dir();
+    stamp("DOOR32.SYS", 3, 8);
+    ASSERT_TRUE(door_read_drop_file());
+    EXPECT_EQ(door.info_type, info_door32);
+    fs::remove(path("DOOR32.SYS"));
+    stamp("DOOR.SYS", 1, 8);
+
     // A DORINFOx.DEF wins a tie against both.
     write("DORINFO1.DEF", crlf(dorinfo_def()));
     stamp("DORINFO1.DEF", 1, 8);
@@ -166,6 +185,7 @@ TEST_F(SearchTest, BbsDirNamingTheFile)
         {"node1/SFDOORS.DAT", info_sfdoors, sfdoors_dat(false)},
         {"node1/CALLINFO.BBS", info_callinfo, callinfo_bbs()},
         {"node1/DORINFO7.DEF", info_dorinfo, dorinfo_def()},
+        {"node1/door32.sys", info_door32, door32_sys()},
     };
     // A search would find the CHAIN.TXT of the current directory.
     write("cwd/CHAIN.TXT", crlf(chain_txt()));

@@ -123,9 +123,11 @@ TEST_F(WriteBackTest, LongSessionSecondsAndEmptyLines)
 
 TEST_F(WriteBackTest, DorinfoAndCallinfoNeverRewritten)
 {
-    for (const char* name : {"DORINFO1.DEF", "CALLINFO.BBS"}) {
+    for (const char* name : {"DORINFO1.DEF", "CALLINFO.BBS", "DOOR32.SYS"}) {
         SCOPED_TRACE(name);
-        Lines lines = std::string(name) == "CALLINFO.BBS" ? callinfo_bbs() : dorinfo_def();
+        Lines lines = std::string(name) == "CALLINFO.BBS" ? callinfo_bbs()
+                      : std::string(name) == "DOOR32.SYS" ? door32_sys()
+                                                           : dorinfo_def();
         fresh_control();
         write(name, crlf(lines));
         use_bbs_dir(name);
