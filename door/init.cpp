@@ -21,6 +21,7 @@
 #include "platform/fatal_signal.h"
 #include "platform/fixed_text.h"
 #include "platform/idle.h"
+#include "platform/line.h"
 #include "platform/process.h"
 #include "platform/screen_dump.h"
 #include "screen/screen.h"
@@ -291,4 +292,6 @@ void door_open_serial_port()
         door.baud_rate = door_rt.locked_baud;
     if (door_rt.forced_port != 0xFF) door.port_number = door_rt.forced_port;
     serial_open(door.baud_rate);
+    // A UTF-8 terminal clears its screen on ESC[2J rather than on a form feed.
+    line_set_ansi_clear(door.user_ansi || door.user_avatar);
 }

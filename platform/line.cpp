@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/fatal_signal.h"
 #include "platform/idle.h"
@@ -39,6 +40,9 @@ struct Line {
     std::string received;  // data bytes taken from the descriptor, not yet read
     std::string unsent;    // the rest of a telnet-escaped piece, sent first
     bool nonblocking = false;  // the descriptor never blocks a write
+    bool utf8 = false;         // the caller's terminal speaks UTF-8
+    Utf8Encoder encoder;
+    Utf8Decoder decoder;
 };
 
 Line line;
@@ -78,9 +82,10 @@ void set_raw(int fd)
 // Why the last line_open failed, for the message that ends the door.
 std::string open_error;
 
+// The setting as NAME=value, and why it cannot be used.
 bool fail_open(const std::string& setting, const std::string& why)
 {
-    open_error = "Cannot use DOOR_LINE=" + setting + ": " + why;
+    open_error = "Cannot use " + setting + ": " + why;
     return false;
 }
 
@@ -190,12 +195,71 @@ void take_waiting_input()
         return;
     }
     if (n < 0) return;
+    std::string data;
     if (line.transport == Transport::telnet) {
         std::string reply;
-        line.received += line.telnet.take(buffer, size_t(n), reply);
+        data = line.telnet.take(buffer, size_t(n), reply);
         if (!reply.empty()) write_all(reply.data(), reply.size());
     } else {
-        line.received.append(reinterpret_cast<char*>(buffer), size_t(n));
+        data.assign(reinterpret_cast<char*>(buffer), size_t(n));
+    }
+    if (!line.utf8) {
+        line.received += data;
+        return;
+    }
+    for (char c : data) {
+        int byte = line.decoder.take(uint8_t(c));
+        if (byte >= 0) line.received.push_back(char(byte));
+    }
+}
+
+// Whether bytes to the caller change on their way (character set, telnet).
+bool output_translated() { return line.utf8 || line.transport == Transport::telnet; }
+
+// The bytes as the line carries them: in the caller's character set, then
+// with telnet's 0xFF doubled (also in translated bytes).
+std::string encode_for_line(const uint8_t* bytes, size_t length)
+{
+    std::string out;
+    if (!line.utf8) {
+        out.assign(reinterpret_cast<const char*>(bytes), length);
+    } else {
+        out.reserve(length + length / 2);
+        for (size_t i = 0; i < length; ++i) line.encoder.put(bytes[i], out);
+    }
+    if (line.transport == Transport::telnet)
+        out = TelnetFilter::escape(reinterpret_cast<const uint8_t*>(out.data()), out.size());
+    return out;
+}
+
+// How long a telnet client may take to say its terminal type.
+constexpr int terminal_type_wait_ms = 1000;
+
+// DOOR_CHARSET=auto on a telnet line: asks the client for its terminal type
+// and waits a moment for the answer; a client that refuses, does not answer
+// or names another terminal gets code page 437.
+void choose_charset_by_terminal_type()
+{
+    std::string ask = line.telnet.ask_terminal_type();
+    write_all(ask.data(), ask.size());
+    int64_t until = clock_instance().steady_ms() + terminal_type_wait_ms;
+    while (line.telnet.terminal_type_state() == TelnetFilter::TerminalType::asked &&
+           !line.hung_up && clock_instance().steady_ms() < until) {
+        take_waiting_input();
+        if (line.telnet.terminal_type_state() != TelnetFilter::TerminalType::asked) break;
+        clock_instance().wait_readable(&line.in, 1, 55);
+    }
+    line.utf8 = line.telnet.terminal_type_state() == TelnetFilter::TerminalType::answered &&
+                charset_terminal_speaks_utf8(line.telnet.terminal_type());
+    // What the caller typed meanwhile was taken as code page 437; it is
+    // read again in the character set chosen.
+    if (line.utf8) {
+        std::string typed;
+        typed.swap(line.received);
+        for (char c : typed) {
+            int byte = line.decoder.take(uint8_t(c));
+            if (byte >= 0) line.received.push_back(char(byte));
+        }
     }
 }
 
@@ -207,6 +271,11 @@ bool line_open()
     line = Line{};
     open_error.clear();
     std::signal(SIGPIPE, SIG_IGN);  // a closed peer shows as EPIPE, not a signal
+    const char* charset = std::getenv("DOOR_CHARSET");
+    std::string charset_name = charset && *charset ? charset : "cp437";
+    if (charset_name != "cp437" && charset_name != "utf8" && charset_name != "auto")
+        return fail_open("DOOR_CHARSET=" + charset_name, "not cp437, utf8 or auto");
+    line.utf8 = charset_name == "utf8";
     const char* setting = std::getenv("DOOR_LINE");
     std::string how = setting && *setting ? setting : "stdio";
     if (how == "stdio") {
@@ -219,7 +288,8 @@ bool line_open()
         bool telnet = how[0] == 't';
         int fd;
         std::string why;
-        if (!parse_descriptor(how.c_str() + (telnet ? 7 : 3), &fd, why)) return fail_open(how, why);
+        if (!parse_descriptor(how.c_str() + (telnet ? 7 : 3), &fd, why))
+            return fail_open("DOOR_LINE=" + how, why);
         line.transport = telnet ? Transport::telnet : Transport::descriptor;
         line.in = line.out = fd;
         line.serial_device = has_modem_lines(fd);
@@ -232,11 +302,11 @@ bool line_open()
     } else {
         int fd = ::open(how.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT && how.find('/') == std::string::npos)
-            return fail_open(how, "not stdio, fd:N, telnet:N or a device path");
-        if (fd < 0) return fail_open(how, std::strerror(errno));
+            return fail_open("DOOR_LINE=" + how, "not stdio, fd:N, telnet:N or a device path");
+        if (fd < 0) return fail_open("DOOR_LINE=" + how, std::strerror(errno));
         if (!isatty(fd)) {
             ::close(fd);
-            return fail_open(how, "not a terminal device");
+            return fail_open("DOOR_LINE=" + how, "not a terminal device");
         }
         line.transport = Transport::device;
         line.in = line.out = fd;
@@ -253,6 +323,8 @@ bool line_open()
     }
     int flags = fcntl(line.out, F_GETFL);
     line.nonblocking = flags >= 0 && (flags & O_NONBLOCK);
+    if (charset_name == "auto" && line.transport == Transport::telnet)
+        choose_charset_by_terminal_type();
     idle_add_source(line.in);
     return true;
 }
@@ -269,6 +341,10 @@ void line_close()
 bool line_is_open() { return line.transport != Transport::none; }
 
 const char* line_open_error() { return open_error.c_str(); }
+
+bool line_utf8() { return line.utf8; }
+
+void line_set_ansi_clear(bool ansi) { line.encoder.ansi_clear = ansi; }
 
 int line_input_fd() { return line.transport == Transport::none || line.hung_up ? -1 : line.in; }
 
@@ -330,9 +406,9 @@ void line_write(const uint8_t* bytes, size_t length)
         write_all(rest.data(), rest.size());
     }
     if (length == 0) return;
-    if (line.transport == Transport::telnet) {
-        std::string escaped = TelnetFilter::escape(bytes, length);
-        write_all(escaped.data(), escaped.size());
+    if (output_translated()) {
+        std::string encoded = encode_for_line(bytes, length);
+        write_all(encoded.data(), encoded.size());
     } else {
         write_all(reinterpret_cast<const char*>(bytes), length);
     }
@@ -346,12 +422,13 @@ size_t line_write_some(const uint8_t* bytes, size_t length)
         line.unsent.erase(0, n);
         if (!line.unsent.empty()) return 0;
     }
-    if (line.transport != Transport::telnet)
-        return write_now(reinterpret_cast<const char*>(bytes), length);
-    std::string escaped = TelnetFilter::escape(bytes, length);
-    size_t n = write_now(escaped.data(), escaped.size());
+    if (!output_translated()) return write_now(reinterpret_cast<const char*>(bytes), length);
+    // The translation is made once: what the line does not take now is sent
+    // first next time.
+    std::string encoded = encode_for_line(bytes, length);
+    size_t n = write_now(encoded.data(), encoded.size());
     if (n == 0) return 0;
-    line.unsent = escaped.substr(n);
+    line.unsent = encoded.substr(n);
     return length;
 }
 

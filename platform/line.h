@@ -15,6 +15,14 @@
 bool line_open();
 // Why the last line_open failed: one line naming the setting and its value.
 const char* line_open_error();
+// The caller's character set, DOOR_CHARSET: cp437 (default), utf8, or auto
+// (on a telnet line the client's terminal type decides; elsewhere cp437).
+// With UTF-8 the bytes to the caller are translated from code page 437 and
+// the caller's UTF-8 back to it.
+bool line_utf8();
+// Whether the caller's terminal is ANSI or AVATAR: its clear screen (a form
+// feed) then also gets ESC[2J ESC[H when the terminal speaks UTF-8.
+void line_set_ansi_clear(bool ansi);
 void line_close();
 bool line_is_open();
 // Descriptor that received bytes arrive on (for the idle wait), -1 if closed.

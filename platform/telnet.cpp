@@ -3,7 +3,10 @@
 
 namespace {
 constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
-constexpr uint8_t opt_binary = 0, opt_echo = 1, opt_sga = 3;
+constexpr uint8_t opt_binary = 0, opt_echo = 1, opt_sga = 3, opt_ttype = 24;
+constexpr uint8_t ttype_is = 0, ttype_send = 1;
+// A subnegotiation longer than this is not one the door reads.
+constexpr size_t subnegotiation_max = 42;
 
 std::string triple(uint8_t verb, uint8_t option)
 {
@@ -44,6 +47,7 @@ std::string TelnetFilter::take(const uint8_t* bytes, size_t length, std::string&
                 command_ = b;
                 state_ = State::option;
             } else if (b == SB) {
+                subnegotiation_.clear();
                 state_ = State::subnegotiation;
             } else {
                 state_ = State::data;  // NOP, GA, AYT and the like carry no data
@@ -51,6 +55,16 @@ std::string TelnetFilter::take(const uint8_t* bytes, size_t length, std::string&
             break;
         case State::option: {
             bool wanted = b == opt_binary || b == opt_echo || b == opt_sga;
+            if (b == opt_ttype && terminal_type_state_ == TerminalType::asked &&
+                (command_ == WILL || command_ == WONT)) {
+                if (command_ == WILL)
+                    reply += std::string{char(IAC), char(SB), char(opt_ttype), char(ttype_send),
+                                         char(IAC), char(SE)};
+                else
+                    terminal_type_state_ = TerminalType::refused;
+                state_ = State::data;
+                break;
+            }
             // Agreements to what the door asked for need no answer; anything
             // else the peer offers or asks for is refused.
             if (command_ == WILL && !(b == opt_binary || b == opt_sga)) reply += triple(DONT, b);
@@ -59,10 +73,21 @@ std::string TelnetFilter::take(const uint8_t* bytes, size_t length, std::string&
             break;
         }
         case State::subnegotiation:
-            if (b == IAC) state_ = State::subnegotiation_command;
+            if (b == IAC)
+                state_ = State::subnegotiation_command;
+            else if (subnegotiation_.size() < subnegotiation_max)
+                subnegotiation_.push_back(char(b));
             break;
         case State::subnegotiation_command:
-            state_ = b == SE ? State::data : State::subnegotiation;
+            if (b == SE) {
+                end_subnegotiation();
+                state_ = State::data;
+                break;
+            }
+            // IAC IAC is a data byte 255 of the subnegotiation.
+            if (b == IAC && subnegotiation_.size() < subnegotiation_max)
+                subnegotiation_.push_back(char(b));
+            state_ = State::subnegotiation;
             break;
         }
     }
@@ -78,4 +103,19 @@ std::string TelnetFilter::escape(const uint8_t* bytes, size_t length)
         if (bytes[i] == IAC) out.push_back(char(IAC));
     }
     return out;
+}
+
+std::string TelnetFilter::ask_terminal_type()
+{
+    terminal_type_state_ = TerminalType::asked;
+    return triple(DO, opt_ttype);
+}
+
+void TelnetFilter::end_subnegotiation()
+{
+    if (terminal_type_state_ != TerminalType::asked || subnegotiation_.size() < 2 ||
+        uint8_t(subnegotiation_[0]) != opt_ttype || uint8_t(subnegotiation_[1]) != ttype_is)
+        return;
+    terminal_type_ = subnegotiation_.substr(2);
+    terminal_type_state_ = TerminalType::answered;
 }

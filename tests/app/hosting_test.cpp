@@ -3,8 +3,11 @@
 // that cannot be used, --help and --version, DEL as Backspace, and a local
 // clock that jumps during a session.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <chrono>
@@ -177,26 +180,29 @@ TEST(Hosting, ConfigurationFileByAnyPathAndWithAByteOrderMark)
 TEST(Hosting, BadSettingsAreNamedOnStandardError)
 {
     struct Case {
-        std::string line;
+        std::string setting;  // NAME=value
         std::string why;
     } cases[] = {
-        {"telnet:99", "descriptor 99 is not open"},
-        {"fd:abc", "not a descriptor number"},
-        {"bogus", "not stdio, fd:N, telnet:N or a device path"},
-        {"/dev/vesk-no-such-tty", "No such file or directory"},
+        {"DOOR_LINE=telnet:99", "descriptor 99 is not open"},
+        {"DOOR_LINE=fd:abc", "not a descriptor number"},
+        {"DOOR_LINE=bogus", "not stdio, fd:N, telnet:N or a device path"},
+        {"DOOR_LINE=/dev/vesk-no-such-tty", "No such file or directory"},
+        {"DOOR_CHARSET=latin1", "not cp437, utf8 or auto"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.setting);
         NodeDir node;
         make_remote_node(node, three_languages);
         DoorOptions options = remote_options(node);
-        options.env.back() = "DOOR_LINE=" + c.line;
+        if (c.setting.rfind("DOOR_LINE=", 0) == 0)
+            options.env.back() = c.setting;  // in place of DOOR_LINE=stdio
+        else
+            options.env.push_back(c.setting);
         options.stderr_path = node.path("stderr.txt");
         DoorProcess door;
         ASSERT_TRUE(door.start(options));
         EXPECT_EQ(door.wait_exit(), 1);
-        EXPECT_EQ(read_text(options.stderr_path),
-                  "Cannot use DOOR_LINE=" + c.line + ": " + c.why + "\n");
+        EXPECT_EQ(read_text(options.stderr_path), "Cannot use " + c.setting + ": " + c.why + "\n");
     }
 
     NodeDir node;
@@ -264,6 +270,105 @@ TEST(Hosting, HelpAndVersion)
         }
     }
     EXPECT_EQ(versions[0], versions[1]) << "one version for both programs";
+}
+
+// A caller on a UTF-8 terminal: the separator arrives as U+2500, the
+// accented letters as UTF-8, a clear screen also as ESC[2J ESC[H; typed
+// UTF-8 is taken as code page 437, and a character without a code-page
+// equivalent is no key at all.
+TEST(Hosting, Utf8CallerOnStdio)
+{
+    NodeDir node;
+    make_remote_node(node, {"English", "Deutsch", "Fran\x87" "ais"});
+    DoorOptions options = remote_options(node);
+    options.env.push_back("DOOR_CHARSET=utf8");
+    DoorProcess door;
+    ASSERT_TRUE(door.start(options));
+    ASSERT_TRUE(door.wait_for_output(prompt_text)) << door.output();
+    std::string separator;
+    for (int i = 0; i < 79; ++i) separator += "\u2500";
+    const std::string& out = door.output();
+    EXPECT_NE(out.find(separator), std::string::npos) << out;
+    EXPECT_NE(out.find("Fran\u00e7ais"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x0c\x1b[2J\x1b[H"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Fran\x87"), std::string::npos);
+    door.send("9\r");
+    ASSERT_TRUE(door.wait_for_output("Press any key")) << door.output();
+    // The euro sign is dropped: "9" is the key, and Enter at the prompt ends.
+    door.send("\u20ac" "9\r");
+    EXPECT_EQ(door.wait_exit(), 0) << door.output();
+    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());
+}
+
+// The caller's side of a telnet socket.
+class TelnetCaller {
+public:
+    TelnetCaller() { socketpair(AF_UNIX, SOCK_STREAM, 0, ends_); }
+    ~TelnetCaller()
+    {
+        for (int fd : ends_)
+            if (fd >= 0) close(fd);
+    }
+    int door_end() const { return ends_[1]; }
+    void door_started()
+    {
+        close(ends_[1]);
+        ends_[1] = -1;
+    }
+    void send(const std::string& bytes)
+    {
+        if (write(ends_[0], bytes.data(), bytes.size()) != ssize_t(bytes.size())) ADD_FAILURE();
+    }
+    bool wait_for(const std::string& text, int timeout_ms = 10000)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (received.find(text) == std::string::npos) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{ends_[0], POLLIN, 0};
+            if (poll(&p, 1, int(left.count())) <= 0) continue;
+            char buffer[4096];
+            ssize_t n = read(ends_[0], buffer, sizeof buffer);
+            if (n <= 0) return received.find(text) != std::string::npos;
+            received.append(buffer, size_t(n));
+        }
+        return true;
+    }
+    std::string received;
+
+private:
+    int ends_[2] = {-1, -1};
+};
+
+// DOOR_CHARSET=auto asks a telnet client for its terminal type: xterm gets
+// UTF-8, a BBS client code page 437.
+TEST(Hosting, TelnetClientTerminalTypeChoosesTheCharset)
+{
+    const std::string iac_do_ttype = "\xff\xfd\x18", ttype_send = "\xff\xfa\x18\x01\xff\xf0";
+    for (const char* terminal : {"XTERM-256COLOR", "ANSI-BBS"}) {
+        SCOPED_TRACE(terminal);
+        bool utf8 = terminal[0] == 'X';
+        NodeDir node;
+        make_remote_node(node, three_languages);
+        TelnetCaller caller;
+        DoorOptions options = remote_options(node);
+        options.env.back() = "DOOR_LINE=telnet:" + std::to_string(caller.door_end());
+        options.env.push_back("DOOR_CHARSET=auto");
+        DoorProcess door;
+        ASSERT_TRUE(door.start(options));
+        caller.door_started();
+        ASSERT_TRUE(caller.wait_for(iac_do_ttype));
+        caller.send("\xff\xfb\x18");
+        ASSERT_TRUE(caller.wait_for(ttype_send));
+        caller.send(std::string("\xff\xfa\x18\x00", 4) + terminal + "\xff\xf0");
+        ASSERT_TRUE(caller.wait_for(prompt_text)) << caller.received;
+        EXPECT_EQ(caller.received.find("\u2500") != std::string::npos, utf8);
+        EXPECT_EQ(caller.received.find("\xc4\xc4\xc4") != std::string::npos, !utf8);
+        caller.send("2\r");
+        EXPECT_EQ(door.wait_exit(), 0) << caller.received;
+        EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(2));
+    }
 }
 
 }  // namespace

@@ -55,4 +55,36 @@ TEST(TelnetFilter, DoublesTheCommandByteOnOutput)
               bytes({255, 251, 1, 255, 251, 3, 255, 253, 3, 255, 251, 0, 255, 253, 0}));
 }
 
+// Asked for its terminal type, a client agrees and names it, or refuses;
+// a name is read only after the door asked, and a long one is bounded.
+TEST(TelnetFilter, AsksForTheTerminalType)
+{
+    const std::string send = bytes({255, 250, 24, 1, 255, 240});
+    struct Case {
+        bool ask;
+        std::string in, reply;
+        TelnetFilter::TerminalType state;
+        std::string name;
+    } cases[] = {
+        {true, bytes({255, 251, 24}) + bytes({255, 250, 24, 0}) + "XTERM-256COLOR" + bytes({255, 240}),
+         send, TelnetFilter::TerminalType::answered, "XTERM-256COLOR"},
+        {true, bytes({255, 252, 24}), "", TelnetFilter::TerminalType::refused, ""},
+        {false, bytes({255, 250, 24, 0}) + "xterm" + bytes({255, 240}), "",
+         TelnetFilter::TerminalType::not_asked, ""},
+        {true, bytes({255, 250, 24, 0}) + std::string(100, 'x') + bytes({255, 240}), "",
+         TelnetFilter::TerminalType::answered, std::string(40, 'x')},
+    };
+    for (const auto& c : cases) {
+        TelnetFilter filter;
+        if (c.ask) {
+            EXPECT_EQ(filter.ask_terminal_type(), bytes({255, 253, 24}));
+        }
+        std::string reply;
+        EXPECT_EQ(filter.take(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size(), reply), "");
+        EXPECT_EQ(reply, c.reply);
+        EXPECT_EQ(filter.terminal_type_state(), c.state);
+        EXPECT_EQ(filter.terminal_type(), c.name);
+    }
+}
+
 }  // namespace
