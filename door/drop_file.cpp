@@ -104,12 +104,18 @@ uint8_t door_search_dir(const char* const* names, int count, char* out_path, con
     uint8_t chosen = 0xFF;
     DosDateTime chosen_when{};
     char chosen_path[sizeof door.info_file_path] = "";
+    // The directory is listed once for all the names.
+    constexpr int most = 16;
+    if (count > most) count = most;
+    DosFindResult entries[most];
+    bool present[most];
+    dos_find_names(dir, names, count, entries, present);
     for (int i = 0; i < count; ++i) {
         if (i == name_dorinfo1 && chosen != 0xFF) continue;
-        if (!names[i]) continue;
-        const char* path = door_join_path(dir, names[i]);
-        DosFindResult found;
-        if (!dos_find_first(path, 0x20, &found)) continue;
+        if (!present[i]) continue;
+        // The name as stored, so that opening it needs no second listing.
+        const char* path = door_join_path(dir, entries[i].name);
+        const DosFindResult& found = entries[i];
         bool newer = chosen == 0xFF || found.when.date > chosen_when.date ||
                      (found.when.date == chosen_when.date && found.when.time > chosen_when.time);
         if (!newer || !readable_file(path)) continue;

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -550,6 +552,42 @@ bool dos_find_first(const char* dos_path, uint8_t attrib, DosFindResult* result)
     result->when = dos_time_of(st.st_mtime);
     result->size = st.st_size > INT64_C(0xFFFFFFFF) ? 0xFFFFFFFFu : uint32_t(st.st_size);
     return true;
+}
+
+void dos_find_names(const char* dos_dir, const char* const* names, int count, DosFindResult* results,
+                    bool* found)
+{
+    for (int i = 0; i < count; ++i) found[i] = false;
+    std::string dir;
+    if (!dos_host_path(dos_dir, dir)) return;
+    std::vector<std::string> stored(static_cast<size_t>(count));
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(d)) {
+            for (int i = 0; i < count; ++i) {
+                if (!names[i] || strcasecmp(entry->d_name, names[i]) != 0) continue;
+                // The exact name wins; among case variants the smallest, as
+                // a path lookup takes it.
+                std::string& best = stored[size_t(i)];
+                bool exact = std::strcmp(entry->d_name, names[i]) == 0;
+                if (best.empty() || exact || (best != names[i] && std::strcmp(entry->d_name, best.c_str()) < 0))
+                    best = entry->d_name;
+            }
+        }
+        closedir(d);
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::string& name = stored[size_t(i)];
+        if (name.empty() || name.size() >= sizeof results[i].name) continue;
+        struct stat st{};
+        std::string path = dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        std::memset(&results[i], 0, sizeof results[i]);
+        std::snprintf(results[i].name, sizeof results[i].name, "%s", name.c_str());
+        results[i].attrib = 0x20;
+        results[i].when = dos_time_of(st.st_mtime);
+        results[i].size = st.st_size > INT64_C(0xFFFFFFFF) ? 0xFFFFFFFFu : uint32_t(st.st_size);
+        found[i] = true;
+    }
 }
 
 bool dos_file_exists(const char* dos_path)

@@ -78,6 +78,12 @@ struct DosFindResult {
     uint32_t size;
 };
 bool dos_find_first(const char* dos_path, uint8_t attrib, DosFindResult* result);
+// Find-first of several names in one directory, which is listed once: for
+// each name (null entries are skipped) found[i] tells whether a file (not a
+// directory) of that name is there, the exact name before one that differs
+// only in case; results[i] then holds its entry, with the name as stored.
+void dos_find_names(const char* dos_dir, const char* const* names, int count, DosFindResult* results,
+                    bool* found);
 
 // The DOS existence test: true when a file (not a directory) is at the path.
 bool dos_file_exists(const char* dos_path);

@@ -171,6 +171,27 @@ TEST_F(SearchTest, DirectoriesInOrder)
     EXPECT_EQ(door_find_info_file(one, 1, out, nullptr), 0xFF);
 }
 
+// One listing of the directory finds every name in any case, and the path
+// chosen is the name as stored.
+TEST_F(SearchTest, NamesInAnyCase)
+{
+    write("door.sys", crlf(door_sys_31()));
+    write("Chain.Txt", crlf(chain_txt()));
+    stamp("door.sys", 2, 8);
+    stamp("Chain.Txt", 1, 8);
+    char out[120] = "";
+    EXPECT_EQ(door_search_dir(door_builtin_info_file_names, door_info_file_name_count, out, dir_.c_str()), 4);
+    EXPECT_TRUE(ends_with(out, "door.sys")) << out;
+    stamp("Chain.Txt", 3, 8);
+    EXPECT_EQ(door_search_dir(door_builtin_info_file_names, door_info_file_name_count, out, dir_.c_str()), 2);
+    EXPECT_TRUE(ends_with(out, "Chain.Txt")) << out;
+    // The exact name is taken before a case variant.
+    write("DOOR.SYS", crlf(door_sys_52()));
+    stamp("DOOR.SYS", 4, 8);
+    EXPECT_EQ(door_search_dir(door_builtin_info_file_names, door_info_file_name_count, out, dir_.c_str()), 4);
+    EXPECT_TRUE(ends_with(out, "DOOR.SYS")) << out;
+}
+
 TEST_F(SearchTest, BbsDirNamingTheFile)
 {
     struct Case {
