@@ -87,12 +87,29 @@ bool ring()
     return false;
 }
 
+// Takes a key without waiting: 0 when none waits. An extended key of the
+// console (a 0 and its scan code) is taken whole and also gives 0, so that
+// its scan code is never typed as a character.
+uint8_t take_chat_key()
+{
+    constexpr uint8_t none_fetched = 0xFF;
+    const uint8_t previous = door.last_key_local;
+    door.last_key_local = none_fetched;
+    const uint8_t key = door_get_key(0);
+    if (door.last_key_local == none_fetched) {
+        door.last_key_local = previous;
+        return 0;
+    }
+    if (key == 0 && door.last_key_local) door_get_key(0);
+    return key;
+}
+
 void chat_loop(char* work)
 {
     ChatLine line{};
     while (door.chat_active) {
         door.next_minute_time = clock_steady_seconds() + 60;  // the caller's minutes do not run
-        const uint8_t key = door_get_key(0);
+        const uint8_t key = take_chat_key();
         if (key == 0) {
             door_release_slice();
             continue;

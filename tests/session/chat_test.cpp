@@ -96,6 +96,7 @@ TEST_F(ChatTest, BothSidesInTheirColoursAsAnAnsiCallerReceivesThem)
 {
     caller_types("hi");
     sysop_types('y');
+    sysop_types(0x3F00);  // F5: an extended key types nothing, not its scan code '?'
     sysop_types('o');
     caller_types("!");
     sysop_types(bios_key_escape);  // Escape on the console ends chat

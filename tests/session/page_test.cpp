@@ -86,10 +86,13 @@ TEST_F(PageTest, EqualHoursRefuseUnlessPagingAtAnyHour)
     timed.sent.clear();
     door.paging_mode = 1;
     door.page_duration = 1;
+    door.paging_status_page = 7;  // a layout may ask for its page while paging
+    door_set_statusline(0);
     caller_types("help\r\r");
     door_page();
     EXPECT_EQ(timed.sent.find(unavailable), std::string::npos);
     EXPECT_EQ(door.user_times_paged, 1);
+    EXPECT_EQ(status_page, 7);
 }
 
 TEST_F(PageTest, BlankReasonRingsNothingAndLeavesTheStatusLine)
