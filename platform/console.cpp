@@ -1,21 +1,18 @@
 // The sysop's console: the terminal named by DOOR_CONSOLE shows the local
 // screen array and sends the local keys. The presenter keeps a copy of what
 // the terminal shows and draws only cells that differ from it, through
-// ncurses when the terminal type is known, otherwise through plain ANSI
-// sequences of its own. Glyphs are sent as UTF-8. The terminal is in raw
+// ncurses (loaded at that moment) when the terminal type is known, otherwise
+// through plain ANSI sequences of its own. Glyphs are sent as UTF-8. The terminal is in raw
 // mode while the door runs and is put back when the console closes, at exit
 // and on a fatal signal.
 #include "platform/console.h"
 
+#include "platform/console_curses.h"
 #include "platform/cp437.h"
 #include "platform/fatal_signal.h"
 #include "platform/idle.h"
 #include "platform/video.h"
 
-#ifndef _XOPEN_SOURCE_EXTENDED
-#define _XOPEN_SOURCE_EXTENDED 1
-#endif
-#include <curses.h>
 
 #include <cerrno>
 #include <clocale>
@@ -72,6 +69,8 @@ struct ConsoleState {
 };
 
 ConsoleState console;
+// ncurses, once the curses presenter has loaded it.
+const CursesLibrary* nc = nullptr;
 
 // Set by SIGWINCH; the next drawing takes the new size.
 volatile sig_atomic_t resized = 0;
@@ -198,7 +197,7 @@ void build_restore_text()
 {
     std::string text = std::string(ansi_reset) + "\x1b[" + std::to_string(shown_rows()) + ";1H\r\n";
     if (console.presenter == Presenter::curses) {
-        const char* leave = tigetstr(const_cast<char*>("rmcup"));
+        const char* leave = nc->tigetstr(const_cast<char*>("rmcup"));
         if (leave && leave != reinterpret_cast<const char*>(-1)) text += leave;
     }
     restore_length = 0;  // the handler writes nothing while the text changes
@@ -235,6 +234,8 @@ bool start_curses()
 {
     const char* term = std::getenv("TERM");
     if (!term || !*term || !ensure_utf8_ctype()) return false;
+    nc = console_curses();
+    if (!nc) return false;
     int out_fd = dup(console.fd);
     int in_fd = dup(console.fd);
     console.out = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
@@ -245,57 +246,57 @@ bool start_curses()
         close_curses_files();
         return false;
     }
-    console.screen = newterm(term, console.out, console.in);
+    console.screen = nc->newterm(term, console.out, console.in);
     if (!console.screen) {
         close_curses_files();
         return false;
     }
-    set_term(console.screen);
-    const char* cup = tigetstr(const_cast<char*>("cup"));
+    nc->set_term(console.screen);
+    const char* cup = nc->tigetstr(const_cast<char*>("cup"));
     if (!cup || cup == reinterpret_cast<const char*>(-1)) {  // cannot place the cursor
-        endwin();
-        delscreen(console.screen);
+        nc->endwin();
+        nc->delscreen(console.screen);
         console.screen = nullptr;
         close_curses_files();
         return false;
     }
-    raw();
-    noecho();
-    nonl();
-    typeahead(-1);  // keys waiting must not cut a screen update short
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, FALSE);
-    scrollok(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
+    nc->raw();
+    nc->noecho();
+    nc->nonl();
+    nc->typeahead(-1);  // keys waiting must not cut a screen update short
+    nc->intrflush(*nc->standard_screen, FALSE);
+    nc->keypad(*nc->standard_screen, FALSE);
+    nc->scrollok(*nc->standard_screen, FALSE);
+    nc->leaveok(*nc->standard_screen, FALSE);
     console.colours = Colours::mono;
-    if (has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS >= 128) console.colours = Colours::sixteen;
-        else if (COLORS >= 8 && COLOR_PAIRS >= 64) console.colours = Colours::eight;
+    if (nc->has_colors() && nc->start_color() == OK) {
+        if (*nc->colours >= 16 && *nc->colour_pairs >= 128) console.colours = Colours::sixteen;
+        else if (*nc->colours >= 8 && *nc->colour_pairs >= 64) console.colours = Colours::eight;
     }
     if (console.colours != Colours::mono) {
         // Pair 0 is black on black, so that every pair number is fg + bg x n.
-        assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+        nc->assume_default_colors(COLOR_BLACK, COLOR_BLACK);
         int foregrounds = console.colours == Colours::sixteen ? 16 : 8;
         for (int bg = 0; bg < 8; ++bg)
             for (int fg = 0; fg < foregrounds; ++fg) {
                 int pair = fg + bg * foregrounds;
                 if (pair == 0) continue;
-                init_pair(static_cast<short>(pair), static_cast<short>(pc_to_ansi[fg & 7] + (fg & 8)),
+                nc->init_pair(static_cast<short>(pair), static_cast<short>(pc_to_ansi[fg & 7] + (fg & 8)),
                           static_cast<short>(pc_to_ansi[bg]));
             }
     }
     set_raw_mode(console.fd);
-    def_prog_mode();
-    clearok(curscr, TRUE);
-    console.rows = LINES;
-    console.columns = COLS;
+    nc->def_prog_mode();
+    nc->clearok(*nc->current_screen, TRUE);
+    console.rows = *nc->lines;
+    console.columns = *nc->columns;
     return true;
 }
 
 void stop_curses()
 {
-    endwin();
-    delscreen(console.screen);
+    nc->endwin();
+    nc->delscreen(console.screen);
     console.screen = nullptr;
     close_curses_files();
 }
@@ -319,8 +320,9 @@ void curses_cell(int row, int column, uint8_t ch, uint8_t attribute)
         break;
     }
     cchar_t cell;
-    setcchar(&cell, glyph, attrs, pair, nullptr);
-    mvadd_wch(row, column, &cell);  // ERR at the last cell only means no cursor advance
+    nc->setcchar(&cell, glyph, attrs, pair, nullptr);
+    nc->wmove(*nc->standard_screen, row, column);
+    nc->wadd_wch(*nc->standard_screen, &cell);  // ERR at the last cell only means no cursor advance
 }
 
 void ansi_move(int row, int column)
@@ -373,8 +375,8 @@ void take_new_size()
     resized = 0;
     query_size();
     if (console.presenter == Presenter::curses) {
-        resizeterm(console.rows, console.columns);
-        clearok(curscr, TRUE);
+        nc->resizeterm(console.rows, console.columns);
+        nc->clearok(*nc->current_screen, TRUE);
     }
     console.notice_shown = false;
     build_restore_text();
@@ -389,11 +391,13 @@ void present_notice()
                        'x' + std::to_string(console.rows);
     if (text.size() > static_cast<size_t>(console.columns)) text.resize(static_cast<size_t>(console.columns));
     if (console.presenter == Presenter::curses) {
-        erase();
-        attrset(A_NORMAL);
-        mvaddstr(0, 0, text.c_str());
-        curs_set(0);
-        refresh();
+        WINDOW* window = *nc->standard_screen;
+        nc->werase(window);
+        nc->wattr_set(window, A_NORMAL, 0, nullptr);
+        nc->wmove(window, 0, 0);
+        nc->waddnstr(window, text.c_str(), -1);
+        nc->curs_set(0);
+        nc->wrefresh(window);
     } else {
         std::string out = "\x1b[0m\x1b[?7l\x1b[?25l\x1b[H\x1b[2J" + text;
         write_fd(console.fd, out.data(), out.size());
@@ -466,7 +470,7 @@ void console_close()
     if (console.presenter == Presenter::curses) {
         if (!console.suspended) stop_curses();
         else {
-            delscreen(console.screen);
+            nc->delscreen(console.screen);
             console.screen = nullptr;
             close_curses_files();
         }
@@ -545,9 +549,9 @@ void console_present()
         }
         write_fd(console.fd, console.ansi_out.data(), console.ansi_out.size());
     } else {
-        curs_set(show_cursor ? 1 : 0);
-        if (show_cursor) move(cursor_row, cursor_column);
-        refresh();
+        nc->curs_set(show_cursor ? 1 : 0);
+        if (show_cursor) nc->wmove(*nc->standard_screen, cursor_row, cursor_column);
+        nc->wrefresh(*nc->standard_screen);
     }
     console.cursor_shown = show_cursor;
     console.cursor_row = cursor_row;
@@ -557,7 +561,7 @@ void console_present()
 void console_bell()
 {
     if (console.presenter == Presenter::none || console.suspended) return;
-    if (console.presenter == Presenter::curses) beep();
+    if (console.presenter == Presenter::curses) nc->beep();
     else write_fd(console.fd, "\a", 1);
 }
 
@@ -565,7 +569,7 @@ void console_suspend()
 {
     if (console.presenter == Presenter::none || console.suspended) return;
     if (console.presenter == Presenter::curses) {
-        endwin();
+        nc->endwin();
     } else {
         std::string bye = std::string(ansi_reset) + "\x1b[H\x1b[2J";
         write_fd(console.fd, bye.data(), bye.size());
@@ -582,7 +586,7 @@ void console_resume()
     console.suspended = false;
     restore_fd = console.fd;
     idle_add_source(console.fd);
-    if (console.presenter == Presenter::curses) reset_prog_mode();
+    if (console.presenter == Presenter::curses) nc->reset_prog_mode();
     else set_raw_mode(console.fd);
     take_new_size();  // the child may have left the terminal at another size
     console_present();

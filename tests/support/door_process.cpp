@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -253,13 +254,53 @@ const std::string& DoorProcess::output()
 
 bool DoorProcess::wait_for_output(const std::string& text, int timeout_ms)
 {
+    return wait_for_output_that([&](const std::string& out) { return out.find(text) != std::string::npos; },
+                                timeout_ms);
+}
+
+bool DoorProcess::wait_for_output_that(const std::function<bool(const std::string&)>& test, int timeout_ms)
+{
     auto deadline = deadline_after(timeout_ms);
-    while (output_.find(text) == std::string::npos) {
+    while (!test(output_)) {
         if (ms_left(deadline) == 0) return false;
-        if (!pump(ms_left(deadline) < 20 ? ms_left(deadline) : 20))
-            return output_.find(text) != std::string::npos;
+        if (!pump(ms_left(deadline) < 20 ? ms_left(deadline) : 20)) return test(output_);
     }
     return true;
+}
+
+namespace {
+
+// Bytes the process has read so far (rchar of /proc/PID/io), -1 when unknown.
+long long bytes_read_by(pid_t pid)
+{
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long long value = -1;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+}  // namespace
+
+bool DoorProcess::send_and_wait_read(const std::string& bytes, int timeout_ms)
+{
+    long long before = bytes_read_by(pid_);
+    send(bytes);
+    if (before < 0) return false;
+    auto deadline = deadline_after(timeout_ms);
+    while (bytes_read_by(pid_) < before + static_cast<long long>(bytes.size())) {
+        if (ms_left(deadline) == 0 || !pump(1)) return false;
+    }
+    return true;
+}
+
+void DoorProcess::resize(int rows, int columns)
+{
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
 }
 
 void DoorProcess::reap(bool block)

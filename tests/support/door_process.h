@@ -91,6 +91,14 @@ public:
     bool wait_for_output(const std::string& text, int timeout_ms = 10000);
     // Drops what was read so far, so that the next wait looks at new output.
     void forget_output() { output_.clear(); }
+    // Waits until everything written so far satisfies the test.
+    bool wait_for_output_that(const std::function<bool(const std::string&)>& test, int timeout_ms = 10000);
+    // Types bytes and waits until the program has read as many more bytes
+    // (its read count in /proc), so that the next send arrives in a read of
+    // its own. For a program that reads nothing else meanwhile.
+    bool send_and_wait_read(const std::string& bytes, int timeout_ms = 10000);
+    // Gives the terminal a new size (the program gets SIGWINCH).
+    void resize(int rows, int columns);
 
     // Asks for a dump (SIGUSR1) and waits for a new, whole 4000-byte file.
     bool screen_dump(ScreenDump& dump, int timeout_ms = 10000);
