@@ -34,8 +34,8 @@ def run(argv, cwd, env, null):
     start = time.perf_counter()
     pid = os.posix_spawn(argv[0], argv, env, file_actions=[
         (os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)])
-    _, _, usage = os.wait4(pid, 0)
-    return time.perf_counter() - start, usage.ru_utime + usage.ru_stime
+    _, status, usage = os.wait4(pid, 0)
+    return time.perf_counter() - start, usage.ru_utime + usage.ru_stime, os.waitstatus_to_exitcode(status)
 
 
 def libraries(argv, cwd, env):
@@ -70,13 +70,15 @@ def main():
     null = os.open("/dev/null", os.O_RDWR)
     commands = []
     for name, build in builds:
-        commands.append((f"{name} remote session", [os.path.join(build, "vesk")]))
-        commands.append((f"{name} bbsdata main-dir", [os.path.join(build, "bbsdata"), "main-dir", node]))
-    commands.append(("/bin/true", ["/bin/true"]))
-    times = {label: ([], []) for label, _ in commands}
+        commands.append((f"{name} remote session", [os.path.join(build, "vesk")], 1))
+        commands.append((f"{name} bbsdata main-dir", [os.path.join(build, "bbsdata"), "main-dir", "C:\\NODE1"], 0))
+    commands.append(("/bin/true", ["/bin/true"], 0))
+    times = {label: ([], []) for label, _, _ in commands}
     for _ in range(runs):
-        for label, argv in commands:
-            wall, cpu = run(argv, node, env, null)
+        for label, argv, expected in commands:
+            wall, cpu, status = run(argv, node, env, null)
+            if status != expected:
+                sys.exit(f"{label}: status {status}, not {expected}")
             times[label][0].append(wall)
             times[label][1].append(cpu)
     print(f"runs: {runs}, in turn")
@@ -85,7 +87,8 @@ def main():
               f"CPU {1000 * statistics.median(cpu):.2f} ms")
     for name, build in builds:
         print(f"{name} remote session maps: {' '.join(libraries([os.path.join(build, 'vesk')], node, env))}")
-        print(f"{name} bbsdata maps: {' '.join(libraries([os.path.join(build, 'bbsdata'), 'main-dir', node], node, env))}")
+        bbsdata = [os.path.join(build, "bbsdata"), "main-dir", "C:\\NODE1"]
+        print(f"{name} bbsdata maps: {' '.join(libraries(bbsdata, node, env))}")
         local_env = {k: v for k, v in env.items() if k != "DOOR_LINE"}
         print(f"{name} local session with a console maps: "
               f"{' '.join(local_libraries(os.path.join(build, 'vesk'), local_env))}")
