@@ -1,6 +1,6 @@
 // The drop file the BBS wrote for the door: choosing it and reading it.
 // EXITINFO.BBS beside it is door/exitinfo.h; the write-back at exit is
-// door_write_back_drop_file (door/exit.h).
+// door/drop_file_write.h.
 #pragma once
 
 #include <cstdint>

@@ -2,12 +2,13 @@
 // else the text file by its format's table (CHAIN.TXT, SFDOORS.DAT, DOOR.SYS
 // in both forms). DORINFOx.DEF, CALLINFO.BBS, DOOR32.SYS and the custom file
 // are never rewritten. A file is replaced whole or not at all.
+#include "door/drop_file_write.h"
+
 #include <string>
 
 #include "door/control.h"
 #include "door/exitinfo.h"
 #include "door/drop_file_formats.h"
-#include "door/exit.h"
 #include "platform/file_replace.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "door/control.h"
+#include "door/drop_file_write.h"
 #include "door/init.h"
 #include "door/log.h"
 #include "platform/clock.h"

@@ -17,6 +17,7 @@
 #include "door/control.h"
 #include "door/drop_file.h"
 #include "door/exitinfo.h"
+#include "door/drop_file_write.h"
 #include "door/exit.h"
 #include "platform/dos_file.h"
 
