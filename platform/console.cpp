@@ -7,6 +7,7 @@
 // and on a fatal signal.
 #include "platform/console.h"
 
+#include "platform/clock.h"
 #include "platform/console_curses.h"
 #include "platform/cp437.h"
 #include "platform/fatal_signal.h"
@@ -61,6 +62,10 @@ struct ConsoleState {
     int view_top = 0;
     bool notice_shown = false;
     struct sigaction saved_winch {};
+    // A terminal that is not the door's controlling one sends no SIGWINCH:
+    // its size is looked at once a second instead.
+    bool own_terminal = true;
+    int64_t size_checked_ms = 0;
     // ANSI: the terminal's cursor and colour as the last output left them
     int ansi_row = -1;
     int ansi_column = -1;
@@ -370,6 +375,18 @@ void forget_shown(bool clear)
 }
 
 // Takes the size a resize left: the whole screen is drawn again.
+// Whether a terminal that sends no SIGWINCH has changed its size.
+bool size_changed_quietly()
+{
+    if (console.own_terminal) return false;
+    int64_t now = clock_instance().steady_ms();
+    if (now - console.size_checked_ms < 1000) return false;
+    console.size_checked_ms = now;
+    winsize ws{};
+    return ioctl(console.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+           (ws.ws_row != console.rows || ws.ws_col != console.columns);
+}
+
 void take_new_size()
 {
     resized = 0;
@@ -440,6 +457,8 @@ bool console_open(bool local_session)
     restore_mode = console.saved;
     resized = 0;
     catch_resize();  // before curses starts, so that curses leaves SIGWINCH to us
+    console.own_terminal = tcgetsid(fd) != -1;
+    console.size_checked_ms = clock_instance().steady_ms();
     install_fatal_handlers();
     static bool exit_registered = false;
     if (!exit_registered) {
@@ -499,7 +518,7 @@ int console_terminal_fd() { return console.presenter != Presenter::none ? consol
 void console_present()
 {
     if (console.presenter == Presenter::none || console.suspended) return;
-    if (resized) take_new_size();
+    if (resized || size_changed_quietly()) take_new_size();
     if (too_small()) {
         present_notice();
         return;

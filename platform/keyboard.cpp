@@ -297,13 +297,9 @@ void push_keys(const Keys& keys)
     for (uint16_t key : keys) keyboard_push_key(key);
 }
 
-// A clock set back counts as quiet time passed, so a pending Escape is
-// never held for the length of the jump.
-bool quiet_time_passed()
-{
-    int64_t elapsed = clock_instance().local_ms() - last_byte_ms;
-    return elapsed < 0 || elapsed >= keyboard_quiet_ms;
-}
+// Measured on the steady clock, so that moving the local clock neither
+// holds a pending Escape nor cuts a split key short.
+bool quiet_time_passed() { return clock_instance().steady_ms() - last_byte_ms >= keyboard_quiet_ms; }
 
 }  // namespace
 
@@ -376,7 +372,7 @@ bool keyboard_poll()
             break;
         }
         arrived = true;
-        last_byte_ms = clock_instance().local_ms();
+        last_byte_ms = clock_instance().steady_ms();
         Keys keys;
         key_decoder_feed(console_decoder, buffer, static_cast<size_t>(n), keys);
         push_keys(keys);

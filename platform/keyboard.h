@@ -81,8 +81,8 @@ bool keyboard_key_waiting();
 uint16_t keyboard_read_key();
 // Reads what the console has sent, without waiting, into the key queue, and
 // ends a partial sequence once the console has been quiet for
-// keyboard_quiet_ms (on the process clock); returns whether bytes arrived or
-// a key was completed. A console that has gone away is closed.
+// keyboard_quiet_ms (on the process's steady clock); returns whether bytes
+// arrived or a key was completed. A console that has gone away is closed.
 bool keyboard_poll();
 void keyboard_push_key(uint16_t key);
 void keyboard_clear();

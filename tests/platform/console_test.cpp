@@ -451,6 +451,30 @@ TEST_F(PtyConsole, ResizeRedrawsForTheNewSize)
     }
 }
 
+// A console named by DOOR_CONSOLE that is not the door's own terminal gets
+// no SIGWINCH; its new size is taken within a second.
+TEST_F(PtyConsole, ResizeOfATerminalThatSendsNoSignalIsSeenWithinASecond)
+{
+    FakeClock fake;
+    InstalledClock installed(fake);
+    put_text(24, "status two");
+    ASSERT_TRUE(console_open(false));
+    console_present();
+    output();
+    winsize ws{};
+    ws.ws_row = 24;
+    ws.ws_col = 80;
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+    fake.advance_ms(999);
+    console_present();
+    EXPECT_EQ(output(), "");
+    fake.advance_ms(1);
+    console_present();
+    TerminalScreen screen(24, 80);
+    screen.feed(output());
+    EXPECT_EQ(screen.row_text(23), "status two") << screen.text();
+}
+
 class HangUp : public PtyConsole, public testing::WithParamInterface<const char*> {};
 
 TEST_P(HangUp, ClosesTheConsoleWithoutBusyWaiting)
