@@ -26,6 +26,7 @@
 #include "platform/screen_dump.h"
 #include "screen/screen.h"
 #include "serial/serial.h"
+#include "session/kernel.h"
 #include "session/status_line.h"
 #include "term/colour.h"
 #include "term/input.h"
@@ -291,7 +292,27 @@ void door_open_serial_port()
     if (door_rt.locked_baud > 1 && ((door.disable_flags & disable_local_baud) || door.baud_rate != 0))
         door.baud_rate = door_rt.locked_baud;
     if (door_rt.forced_port != 0xFF) door.port_number = door_rt.forced_port;
-    serial_open(door.baud_rate);
+    // The driver's waits run the kernel, as every waiting loop of the door does.
+    serial_install_waits({door_kernel, door_release_slice});
+    SerialSettings settings;
+    settings.baud_rate = door.baud_rate;
+    settings.port_number = door.port_number;
+    settings.port_address = door.port_address;
+    settings.port_irq = door.port_irq;
+    settings.receive_buffer_size = door.receive_buffer_size;
+    settings.transmit_buffer_size = door.transmit_buffer_size;
+    settings.fifo_disabled = door.fifo_disabled;
+    settings.fifo_trigger_size = door.fifo_trigger_size;
+    settings.fossil_disabled = door.fossil_disabled;
+    settings.keep_fossil_rate = door.disable_flags & disable_fossil_baud;
+    SerialOpenError error = serial_open(settings);
+    if (error != SerialOpenError::none) fatal(serial_open_error_text(error));
     // A UTF-8 terminal clears its screen on ESC[2J rather than on a form feed.
     line_set_ansi_clear(door.user_ansi || door.user_avatar);
+    if (door.baud_rate == 0) return;
+    door.port_method = settings.port_method;
+    door.port_irq = settings.port_irq;
+    door.fifo_trigger_size = settings.fifo_trigger_size;
+    door.receive_buffer_size = settings.receive_buffer_size;
+    door.transmit_buffer_size = settings.transmit_buffer_size;
 }

@@ -43,6 +43,7 @@ struct Line {
     bool utf8 = false;         // the caller's terminal speaks UTF-8
     Utf8Encoder encoder;
     Utf8Decoder decoder;
+    int64_t stalled_since = -1;  // when a write without waiting last found no room
 };
 
 Line line;
@@ -414,9 +415,24 @@ void line_write(const uint8_t* bytes, size_t length)
     }
 }
 
-size_t line_write_some(const uint8_t* bytes, size_t length)
+namespace {
+
+// A caller who has taken nothing for the stall limit is given up here too,
+// so that a sender which never waits on the line still ends.
+size_t note_progress(size_t taken)
 {
-    if (line.transport == Transport::none || length == 0) return length;
+    if (taken > 0 || line.hung_up) {
+        line.stalled_since = -1;
+        return taken;
+    }
+    int64_t now = clock_steady_seconds();
+    if (line.stalled_since < 0) line.stalled_since = now;
+    if (now - line.stalled_since >= write_stall_limit_seconds) hang_up();
+    return taken;
+}
+
+size_t write_some(const uint8_t* bytes, size_t length)
+{
     if (!line.unsent.empty()) {
         size_t n = write_now(line.unsent.data(), line.unsent.size());
         line.unsent.erase(0, n);
@@ -430,6 +446,15 @@ size_t line_write_some(const uint8_t* bytes, size_t length)
     if (n == 0) return 0;
     line.unsent = encoded.substr(n);
     return length;
+}
+
+}  // namespace
+
+size_t line_write_some(const uint8_t* bytes, size_t length)
+{
+    if (line.transport == Transport::none || length == 0) return length;
+    size_t taken = note_progress(write_some(bytes, length));
+    return line.hung_up ? length : taken;
 }
 
 bool line_output_pending()

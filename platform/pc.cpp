@@ -279,7 +279,7 @@ void pc_set_bios_word(uint16_t offset, uint16_t value)
 
 bool pc_connect_line(uint16_t base, uint8_t irq)
 {
-    if (!line_open()) return false;
+    if (!pc_uart(base) || !line_open()) return false;
     if (!wire_up(base, irq, line_wire)) return false;
     pc().line_queue.clear();
     idle_add_device(&idle_device);

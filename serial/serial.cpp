@@ -1,98 +1,155 @@
-// The serial port as the rest of the door sees it, forwarding every
-// operation to the installed SerialDevice, or by default to the caller's
-// line of the host. A local session (speed 0) never opens the line.
+// The serial port as the rest of the door sees it: a stand-in device when
+// one is installed, otherwise the FOSSIL way or the UART way as chosen at
+// open.
 #include "serial/serial.h"
 
 #include <string>
 
+#include "platform/idle.h"
 #include "platform/line.h"
 #include "platform/process.h"
+#include "serial/fossil_way.h"
+#include "serial/uart_way.h"
+#include "serial/waits.h"
 
 namespace {
 
-// The host's line (DOOR_LINE) as a serial device.
-class HostLine : public SerialDevice {
-public:
-    // A line that cannot be used ends the door at once, saying why: the
-    // session has not begun, and it would otherwise look like a hang-up.
-    void open() override
-    {
-        if (!line_open()) {
-            std::string message = std::string(line_open_error()) + "\n";
-            host_print_error(message.c_str());
-            host_exit(1);
-        }
-        line_set_speed(baud_rate_);
-    }
-    void close() override { line_close(); }
-    bool carrier() override { return line_carrier(); }
-    void set_dtr(bool raise) override { line_set_dtr(raise); }
-    bool outbound_pending() override { return line_output_pending(); }
-    bool inbound_pending() override { return line_input_waiting(); }
-    void clear_outbound() override { line_purge_output(); }
-    void clear_inbound() override { line_purge_input(); }
-    uint8_t get_char() override
-    {
-        uint8_t ch = 0;
-        return line_read(&ch, 1) == 1 ? ch : 0;
-    }
-    void send(const uint8_t* bytes, uint16_t length) override { line_write(bytes, length); }
+SerialDevice* device = nullptr;
+SerialDevice* opened_device = nullptr;
+uint8_t method = 0;  // 0 closed, 1 FOSSIL, 2 UART
+SerialWaits waits;
 
-    uint32_t baud_rate_ = 0;
-};
-
-HostLine host_line;
-SerialDevice* installed = &host_line;
-SerialDevice* opened = nullptr;  // the device serial_open opened
+bool fossil() { return method == 1; }
 
 }  // namespace
 
-void serial_install_device(SerialDevice* device) { installed = device ? device : &host_line; }
+void serial_install_device(SerialDevice* d) { device = d; }
 
-void serial_open(uint32_t baud_rate)
+void serial_install_waits(const SerialWaits& w) { waits = w; }
+
+void serial_run_kernel()
 {
-    if (baud_rate == 0 || opened) return;
-    host_line.baud_rate_ = baud_rate;
-    opened = installed;
-    opened->open();
+    if (waits.kernel) waits.kernel();
+}
+
+void serial_release_slice()
+{
+    if (waits.release_slice)
+        waits.release_slice();
+    else
+        idle_wait();
+}
+
+const char* serial_open_error_text(SerialOpenError error)
+{
+    switch (error) {
+    case SerialOpenError::no_memory: return "Critical Error [RavoDodoz]: Not enough memory.\n";
+    case SerialOpenError::no_address: return "Critical Error [RavoDodoz]: Serial port address unknown.\n";
+    case SerialOpenError::no_uart:
+        return "Critical Error [RavoDodoz]: No UART at specified port address.\n";
+    default: return "";
+    }
+}
+
+SerialOpenError serial_open(SerialSettings& settings)
+{
+    if (settings.baud_rate == 0 || method != 0 || opened_device) return SerialOpenError::none;
+    if (device) {
+        opened_device = device;
+        opened_device->open();
+        return SerialOpenError::none;
+    }
+    // A line that cannot be used ends the door at once, saying why: the
+    // session has not begun, and it would otherwise look like a hang-up.
+    if (!line_open()) {
+        std::string message = std::string(line_open_error()) + "\n";
+        host_print_error(message.c_str());
+        host_exit(1);
+    }
+    if (!settings.fossil_disabled && fossil_way_open(settings)) {
+        method = settings.port_method = 1;
+        return SerialOpenError::none;
+    }
+    SerialOpenError error = uart_way_open(settings);
+    if (error == SerialOpenError::none)
+        method = settings.port_method = 2;
+    else
+        line_close();
+    return error;
 }
 
 void serial_close()
 {
-    if (!opened) return;
-    opened->close();
-    opened = nullptr;
+    if (opened_device) {
+        opened_device->close();
+        opened_device = nullptr;
+        return;
+    }
+    if (method == 1) fossil_way_close();
+    if (method == 2) uart_way_close();
+    method = 0;
 }
 
-int serial_carrier() { return installed && installed->carrier() ? 1 : 0; }
+int serial_carrier()
+{
+    if (device) return device->carrier() ? 1 : 0;
+    if (method == 0) return 0;
+    return (fossil() ? fossil_way_carrier() : uart_way_carrier()) ? 1 : 0;
+}
 
 void serial_set_dtr(int raise)
 {
-    if (installed) installed->set_dtr(raise != 0);
+    if (device) return device->set_dtr(raise != 0);
+    if (method == 0) return;
+    fossil() ? fossil_way_set_dtr(raise != 0) : uart_way_set_dtr(raise != 0);
 }
 
-bool serial_outbound_pending() { return installed && installed->outbound_pending(); }
+bool serial_outbound_pending()
+{
+    if (device) return device->outbound_pending();
+    if (method == 0) return false;
+    return fossil() ? fossil_way_outbound_pending() : uart_way_outbound_pending();
+}
 
-bool serial_inbound_pending() { return installed && installed->inbound_pending(); }
+bool serial_inbound_pending()
+{
+    if (device) return device->inbound_pending();
+    if (method == 0) return false;
+    return fossil() ? fossil_way_inbound_pending() : uart_way_inbound_pending();
+}
 
 void serial_clear_outbound()
 {
-    if (installed) installed->clear_outbound();
+    if (device) return device->clear_outbound();
+    if (method == 0) return;
+    fossil() ? fossil_way_clear_outbound() : uart_way_clear_outbound();
 }
 
 void serial_clear_inbound()
 {
-    if (installed) installed->clear_inbound();
+    if (device) return device->clear_inbound();
+    if (method == 0) return;
+    fossil() ? fossil_way_clear_inbound() : uart_way_clear_inbound();
 }
 
-uint8_t serial_get_char() { return installed ? installed->get_char() : 0; }
+uint8_t serial_get_char()
+{
+    if (device) return device->get_char();
+    if (method == 0) return 0;
+    return fossil() ? fossil_way_get_char() : uart_way_get_char();
+}
 
 void serial_send_char(uint8_t ch)
 {
-    if (installed) installed->send(&ch, 1);
+    if (device) return device->send(&ch, 1);
+    if (method == 0) return;
+    fossil() ? fossil_way_send_char(ch) : uart_way_send_char(ch);
 }
 
 void serial_send_buffer(const uint8_t* bytes, uint16_t length)
 {
-    if (installed && length != 0) installed->send(bytes, length);
+    if (length == 0) return;
+    if (device) return device->send(bytes, length);
+    if (method == 0) return;
+    fossil() ? fossil_way_send_buffer(bytes, length) : uart_way_send_buffer(bytes, length);
 }

@@ -1,13 +1,19 @@
-// The serial port driver as the rest of the door sees it. The operations are
-// used only while the session is remote (baud_rate not 0).
+// The serial port driver as the rest of the door sees it. The port is
+// driven one of two ways, chosen at open: through the FOSSIL driver of
+// interrupt 14h when one answers (and is wanted), or directly through the
+// UART with its own interrupt handler and rings. The operations are used
+// only while the session is remote (baud_rate not 0).
 //
-// Until the driver itself is built, the operations go to a SerialDevice: by
-// default the host's line (platform/line.h, DOOR_LINE). Tests install a
-// recorder to see exactly what the caller gets.
+// The driver knows nothing of the layers above it: the settings come in a
+// SerialSettings record, fatal open errors go back as values, and the
+// waits call the kernel and the time-slice release through hooks that the
+// runtime installs at start-up. Tests install a stand-in device the same
+// way, to see exactly what the caller gets.
 #pragma once
 
 #include <cstdint>
 
+// A stand-in for the port (tests, benchmarks): every operation goes to it.
 class SerialDevice {
 public:
     virtual ~SerialDevice() = default;
@@ -23,12 +29,42 @@ public:
     virtual void send(const uint8_t* bytes, uint16_t length) = 0;
 };
 
-// Installs the device the operations use (nullptr: the host's line).
+// Installs the stand-in (nullptr: the driver itself).
 void serial_install_device(SerialDevice* device);
 
-// Opens the port at the speed; a speed of 0 (a local session) opens nothing.
-void serial_open(uint32_t baud_rate);
-// Closes the port when it is open.
+// What the waits of the driver call: the session kernel, so that carrier
+// loss and the caller's time are watched, and the release of the time
+// slice. Null members do nothing (kernel) or take the host's idle wait.
+struct SerialWaits {
+    void (*kernel)() = nullptr;
+    void (*release_slice)() = nullptr;
+};
+void serial_install_waits(const SerialWaits& waits);
+
+// The settings the port is opened with. serial_open writes back what it
+// settles: the default IRQ, a trigger size changed to 4, the ring sizes
+// that 0 stands for, and port_method (1 FOSSIL, 2 UART).
+struct SerialSettings {
+    uint32_t baud_rate = 0;        // 0: local session, nothing is opened
+    uint8_t port_number = 0;       // 0 = COM1
+    uint16_t port_address = 0;     // 0: from the BIOS table
+    uint8_t port_irq = 0;          // 0 or above 15: the port's default
+    uint16_t receive_buffer_size = 0;
+    uint16_t transmit_buffer_size = 0;
+    uint8_t fifo_disabled = 0;
+    uint8_t fifo_trigger_size = 0;
+    uint8_t fossil_disabled = 0;
+    bool keep_fossil_rate = false;  // leave the FOSSIL driver's rate as it is
+    uint8_t port_method = 0;
+};
+
+enum class SerialOpenError { none, no_memory, no_address, no_uart };
+// The critical-error line of a fatal open error, for standard output.
+const char* serial_open_error_text(SerialOpenError error);
+
+// Opens the port; a fatal error opens nothing and is returned.
+SerialOpenError serial_open(SerialSettings& settings);
+// Puts back everything the open found and releases the rings.
 void serial_close();
 int serial_carrier();
 void serial_set_dtr(int raise);
@@ -38,4 +74,5 @@ void serial_clear_outbound();
 void serial_clear_inbound();
 uint8_t serial_get_char();
 void serial_send_char(uint8_t ch);
+// Returns once every byte has been handed over.
 void serial_send_buffer(const uint8_t* bytes, uint16_t length);

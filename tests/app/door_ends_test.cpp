@@ -130,16 +130,24 @@ const Case cases[] = {
 
 // Each case runs in a local session (exit status and files) and with a
 // caller on the line, whose bytes show the texts.
-class Sessions : public ::testing::TestWithParam<std::tuple<Case, bool>> {};
+// Remote sessions run through either way of driving the port.
+enum class Run { local, fossil, uart };
+const char* run_name(Run run)
+{
+    return run == Run::local ? "Local" : run == Run::fossil ? "RemoteFossil" : "RemoteUart";
+}
+
+class Sessions : public ::testing::TestWithParam<std::tuple<Case, Run>> {};
 
 TEST_P(Sessions, EndInGoodOrder)
 {
-    const auto& [c, remote] = GetParam();
+    const auto& [c, run] = GetParam();
+    const bool remote = run != Run::local;
     if (c.as_nobody && geteuid() != 0)
         GTEST_SKIP() << "needs root to run the door as an unprivileged user";
     NodeDir node;
     if (remote)
-        make_remote_node(node, three_languages);
+        make_remote_node(node, three_languages, run == Run::uart ? PortWay::uart : PortWay::fossil);
     else
         node.make_local_node(three_languages);
     if (c.as_nobody) node.give_to(nobody, nobody);
@@ -171,10 +179,12 @@ TEST_P(Sessions, EndInGoodOrder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Door, Sessions, ::testing::Combine(::testing::ValuesIn(cases), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Door, Sessions,
+                         ::testing::Combine(::testing::ValuesIn(cases),
+                                            ::testing::Values(Run::local, Run::fossil, Run::uart)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "Remote" : "Local");
+                                    run_name(std::get<1>(info.param));
                          });
 
 }  // namespace

@@ -13,12 +13,21 @@
 
 inline const std::vector<std::string> three_languages = {"English", "Deutsch", "Francais"};
 
+// How the door drives the caller's line in a remote session: through the
+// host's FOSSIL driver, or the UART of the model PC (NoFossil).
+enum class PortWay { fossil, uart };
+inline const char* port_way_name(PortWay way) { return way == PortWay::fossil ? "Fossil" : "Uart"; }
+
 // A DORINFO1.DEF of a caller on COM1 at 38400 BPS with ANSI, and a VESK.CFG
-// that points the door at the node directory.
-inline void make_remote_node(const NodeDir& node, const std::vector<std::string>& languages)
+// that points the door at the node directory (and drives the port the way
+// given).
+inline void make_remote_node(const NodeDir& node, const std::vector<std::string>& languages,
+                             PortWay way = PortWay::fossil)
 {
     node.make_local_node(languages);
-    node.set_config({std::string("BBSDir ") + NodeDir::dos_node});
+    std::vector<std::string> config = {std::string("BBSDir ") + NodeDir::dos_node};
+    if (way == PortWay::uart) config.push_back("NoFossil");
+    node.set_config(config);
     node.set_node_file("DORINFO1.DEF",
                        "VESK TEST BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
                        "JANE\r\nCALLER\r\nBERLIN\r\n1\r\n100\r\n45\r\n");

@@ -316,6 +316,27 @@ TEST_F(LineTest, ACallerWhoNeverReadsIsGivenUpAfterFiveMinutes)
     EXPECT_FALSE(line_carrier());
 }
 
+// Writes that never wait give such a caller up after the same time, and
+// until then take nothing they cannot send.
+TEST_F(LineTest, WritesWithoutWaitingGiveUpAStalledCallerToo)
+{
+    make_socket_pair();
+    int small = 4096;
+    setsockopt(ours_, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    open_line("fd:" + std::to_string(ours_));
+    const std::string bytes(4096, 'x');
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    size_t taken = 0;
+    while (line_write_some(data, bytes.size()) > 0) taken += bytes.size();
+    EXPECT_GT(taken, 0u);
+    fake_.advance_seconds(299);
+    EXPECT_EQ(line_write_some(data, bytes.size()), 0u);
+    EXPECT_TRUE(line_carrier());
+    fake_.advance_seconds(1);
+    EXPECT_EQ(line_write_some(data, bytes.size()), bytes.size());  // gone: taken and lost
+    EXPECT_FALSE(line_carrier());
+}
+
 // Killed while the terminal is raw, the door puts the terminal back.
 TEST_F(LineTest, ATerminalIsPutBackWhenTheDoorIsKilled)
 {

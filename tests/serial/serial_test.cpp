@@ -1,5 +1,5 @@
 // The serial stand-in: the operations reach the installed device; without a
-// device the host line is used.
+// device the driver drives the host's line.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,14 +25,17 @@ protected:
     }
 };
 
-TEST_F(SerialTest, WithoutADeviceTheHostLineCarriesTheBytes)
+TEST_F(SerialTest, WithoutADeviceTheDriverCarriesTheBytes)
 {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     std::string setting = "fd:" + std::to_string(pair[0]);
     setenv("DOOR_LINE", setting.c_str(), 1);
     serial_install_device(nullptr);
-    serial_open(9600);
+    SerialSettings settings;
+    settings.baud_rate = 9600;
+    EXPECT_EQ(serial_open(settings), SerialOpenError::none);
+    EXPECT_EQ(settings.port_method, 1);  // the host's FOSSIL driver answers
     EXPECT_EQ(serial_carrier(), 1);
     serial_send_buffer(reinterpret_cast<const uint8_t*>("ab"), 2);
     char got[4] = {};

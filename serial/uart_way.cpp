@@ -1,0 +1,266 @@
+// The UART way of the serial driver: open and close in the order the chips
+// need, the interrupt handler, and the ring operations.
+#include "serial/uart_way.h"
+
+#include "platform/clock.h"
+#include "platform/idle.h"
+#include "serial/waits.h"
+
+namespace {
+
+SerialPortState port;
+
+// Bits of the FIFO-control register for a trigger size; any other size is
+// taken as 4.
+uint8_t trigger_bits(uint8_t& size)
+{
+    switch (size) {
+    case 1: return 0x00;
+    case 8: return 0x80;
+    case 14: return 0xC0;
+    default: size = 4; return 0x40;
+    }
+}
+
+void release_rings()
+{
+    ring_release(port.tx_ring);
+    ring_release(port.rx_ring);
+}
+
+void transmit_interrupt_on() { pc_out(port.ier, uint8_t(pc_in(port.ier) | 0x02)); }
+
+// What is still in the transmit ring goes to the caller before the port is
+// given back, while the caller is there and takes bytes; a caller who takes
+// nothing for a minute is not waited for.
+void drain_transmit_ring()
+{
+    constexpr int64_t stall_limit_seconds = 60;
+    int64_t last_progress = clock_steady_seconds();
+    uint16_t last_count = port.tx_ring.count;
+    while (port.tx_ring.count > 0 && uart_way_carrier()) {
+        idle_wait();
+        if (port.tx_ring.count != last_count) {
+            last_count = port.tx_ring.count;
+            last_progress = clock_steady_seconds();
+        } else if (clock_steady_seconds() - last_progress >= stall_limit_seconds) {
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+SerialOpenError uart_way_open(SerialSettings& s)
+{
+    port = SerialPortState{};
+    if (s.receive_buffer_size == 0) s.receive_buffer_size = 256;
+    if (s.transmit_buffer_size == 0) s.transmit_buffer_size = 1024;
+    if (!ring_allocate(port.tx_ring, s.transmit_buffer_size) ||
+        !ring_allocate(port.rx_ring, s.receive_buffer_size)) {
+        release_rings();
+        return SerialOpenError::no_memory;
+    }
+
+    uint16_t base = s.port_address;
+    if (base == 0 && s.port_number < 4) base = pc_bios_word(uint16_t(2 * s.port_number));
+    if (base == 0) {
+        release_rings();
+        return SerialOpenError::no_address;
+    }
+    if (s.port_irq == 0 || s.port_irq > 15) s.port_irq = (s.port_number == 0 || s.port_number == 2) ? 4 : 3;
+    const uint8_t irq = s.port_irq;
+
+    port.data = base;
+    port.ier = uint16_t(base + 1);
+    port.fcr_iir = uint16_t(base + 2);
+    port.lcr = uint16_t(base + 3);
+    port.mcr = uint16_t(base + 4);
+    port.lsr = uint16_t(base + 5);
+    port.msr = uint16_t(base + 6);
+    if (irq < 8) {
+        port.vector = uint8_t(irq + 8);
+        port.irq_mask_bit = uint8_t(1 << irq);
+        port.mask_port = 0x21;
+        port.command_port = 0x20;
+        port.second_eoi_port = 0;
+    } else {
+        port.vector = uint8_t(irq + 0x68);
+        port.irq_mask_bit = uint8_t(1 << (irq - 8));
+        port.mask_port = 0xA1;
+        port.command_port = 0xA0;
+        port.second_eoi_port = 0x20;
+    }
+
+    // The caller's line is on the port the door was set up for.
+    pc_connect_line(base, irq);
+
+    port.saved_ier = pc_in(port.ier);
+    pc_out(port.ier, 0);
+    if (pc_in(port.ier) != 0) {
+        pc_disconnect_line();
+        release_rings();
+        return SerialOpenError::no_uart;
+    }
+
+    pc_disable_interrupts();
+    port.saved_mask = pc_in(port.mask_port);
+    pc_out(port.mask_port, uint8_t(port.saved_mask | port.irq_mask_bit));
+    pc_enable_interrupts();
+
+    uart_way_clear_outbound();
+    uart_way_clear_inbound();
+
+    port.saved_vector = pc_get_vector(port.vector);
+    pc_set_vector(port.vector, pc_routine_address(serial_interrupt));
+
+    pc_out(port.lcr, 0x03);
+
+    pc_disable_interrupts();
+    port.saved_mcr = pc_in(port.mcr);
+    pc_out(port.mcr, uint8_t((port.saved_mcr & 0x01) | 0x0A));
+    if (!s.fifo_disabled) {
+        port.fifo_control = uint8_t(0x01 | trigger_bits(s.fifo_trigger_size));
+        pc_out(port.fcr_iir, port.fifo_control);
+        port.fifo_present = pc_in(port.fcr_iir) & 0xC0;
+    }
+    pc_enable_interrupts();
+
+    pc_out(port.ier, 0x01);
+
+    pc_disable_interrupts();
+    pc_out(port.mask_port, uint8_t(pc_in(port.mask_port) & ~port.irq_mask_bit));
+    pc_enable_interrupts();
+
+    if (s.baud_rate != 0 && 115200 % s.baud_rate == 0) {
+        uint16_t divisor = uint16_t(115200 / s.baud_rate);
+        pc_disable_interrupts();
+        uint8_t lcr = pc_in(port.lcr);
+        pc_out(port.lcr, uint8_t(lcr | 0x80));
+        pc_out(port.data, uint8_t(divisor & 0xFF));
+        pc_out(port.ier, uint8_t(divisor >> 8));
+        pc_out(port.lcr, uint8_t(lcr & 0x7F));
+        pc_enable_interrupts();
+    }
+    return SerialOpenError::none;
+}
+
+void uart_way_close()
+{
+    drain_transmit_ring();
+    pc_out(port.mcr, port.saved_mcr);
+    pc_out(port.ier, port.saved_ier);
+    pc_disable_interrupts();
+    uint8_t mask = pc_in(port.mask_port);
+    mask = uint8_t((mask & ~port.irq_mask_bit) | (port.saved_mask & port.irq_mask_bit));
+    pc_out(port.mask_port, mask);
+    pc_enable_interrupts();
+    pc_set_vector(port.vector, port.saved_vector);
+    release_rings();
+    pc_disconnect_line();
+}
+
+const SerialPortState& uart_way_state() { return port; }
+
+void serial_interrupt()
+{
+    for (;;) {
+        uint8_t id = pc_in(port.fcr_iir);
+        if (id & 0x01) break;
+        switch ((id >> 1) & 0x03) {
+        case 0: pc_in(port.msr); break;
+        case 1:
+            if (port.tx_ring.count == 0) {
+                pc_out(port.ier, uint8_t(pc_in(port.ier) & ~0x02));
+                break;
+            }
+            if (!(pc_in(port.lsr) & 0x20)) break;
+            pc_out(port.data, ring_take(port.tx_ring));
+            break;
+        case 2: {
+            uint8_t byte = pc_in(port.data);
+            ring_put(port.rx_ring, byte);  // a full ring drops the newest byte
+            break;
+        }
+        default: pc_in(port.lsr); break;
+        }
+    }
+    pc_out(port.command_port, 0x20);
+    if (port.second_eoi_port) pc_out(port.second_eoi_port, 0x20);
+}
+
+bool uart_way_carrier() { return pc_in(port.msr) & 0x80; }
+
+void uart_way_set_dtr(bool raise)
+{
+    pc_disable_interrupts();
+    uint8_t mcr = pc_in(port.mcr);
+    pc_out(port.mcr, raise ? uint8_t(mcr | 0x01) : uint8_t(mcr & ~0x01));
+    pc_enable_interrupts();
+}
+
+bool uart_way_outbound_pending() { return port.tx_ring.count > 0; }
+
+bool uart_way_inbound_pending() { return port.rx_ring.count > 0; }
+
+void uart_way_clear_outbound()
+{
+    pc_disable_interrupts();
+    if (port.fifo_present) pc_out(port.fcr_iir, uint8_t(port.fifo_control | 0x04));
+    ring_clear(port.tx_ring);
+    pc_enable_interrupts();
+}
+
+void uart_way_clear_inbound()
+{
+    pc_disable_interrupts();
+    if (port.fifo_present) pc_out(port.fcr_iir, uint8_t(port.fifo_control | 0x02));
+    ring_clear(port.rx_ring);
+    pc_enable_interrupts();
+}
+
+uint8_t uart_way_get_char()
+{
+    while (port.rx_ring.count == 0) {
+        serial_run_kernel();
+        if (port.rx_ring.count != 0) break;
+        // Nothing more can come from a caller who has gone.
+        if (!uart_way_carrier()) return 0;
+        serial_release_slice();
+    }
+    pc_disable_interrupts();
+    uint8_t byte = ring_take(port.rx_ring);
+    pc_enable_interrupts();
+    return byte;
+}
+
+void uart_way_send_char(uint8_t ch)
+{
+    while (port.tx_ring.count >= port.tx_ring.size) {
+        serial_run_kernel();
+        if (port.tx_ring.count >= port.tx_ring.size) serial_release_slice();
+    }
+    pc_disable_interrupts();
+    ring_put(port.tx_ring, ch);
+    transmit_interrupt_on();
+    pc_enable_interrupts();
+}
+
+void uart_way_send_buffer(const uint8_t* bytes, uint16_t length)
+{
+    while (length > 0) {
+        pc_disable_interrupts();
+        uint16_t n = ring_room(port.tx_ring);
+        if (n > length) n = length;
+        ring_put_block(port.tx_ring, bytes, n);
+        transmit_interrupt_on();
+        pc_enable_interrupts();
+        bytes += n;
+        length = uint16_t(length - n);
+        if (length == 0) break;
+        serial_run_kernel();
+        // Giving up the time slice waits for the caller: only while the
+        // ring is still full.
+        if (ring_room(port.tx_ring) == 0) serial_release_slice();
+    }
+}
