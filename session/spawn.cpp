@@ -209,7 +209,7 @@ int16_t door_spawn(uint8_t mode, const char* program, const char* const* argumen
     const int16_t result = door_run_program(mode, program, arguments, environment);
     const int error = errno;
     console_resume();
-    serial_open(door.baud_rate);
+    door_open_serial_port();
 
     // The caller's minutes: a counted child costs its whole minutes here, and
     // the kernel's minute count moves past the child's time either way.

@@ -164,7 +164,9 @@ TEST_F(SpawnTest, ChildFindsTheDoorSuspendedAndEverythingComesBack)
     PortLine port;
     serial_install_device(&port);
     door.baud_rate = 9600;
-    serial_open(9600);
+    SerialSettings settings;
+    settings.baud_rate = 9600;
+    serial_open(settings);
     child.port = &port;
     child.types_on_line = "typed during the child";
     door.clear_before_child = 1;
