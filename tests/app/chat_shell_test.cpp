@@ -195,4 +195,27 @@ INSTANTIATE_TEST_SUITE_P(Shells, FailingShells,
                                            FailingShell{"NotFound", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// In a local session the console is the door's own controlling terminal. A
+// shell with job control takes the terminal's foreground for itself; killed,
+// it cannot give it back, and the door takes it back.
+TEST(LocalShell, KilledJobControlShellLeavesTheDoorItsTerminal)
+{
+    NodeDir node;
+    node.make_local_node(three_languages);
+    const std::string ran = node.root() + "/ran.txt";
+    node.write_file("shell.sh", "#!/bin/sh\nexec bash --norc -i -c 'echo ran > " + ran + "; kill -KILL $$'\n");
+    chmod((node.root() + "/shell.sh").c_str(), 0755);
+    DoorOptions options = DoorOptions::for_node(node);
+    options.env.push_back("COMSPEC=" + node.root() + "/shell.sh");
+    DoorProcess door;
+    ASSERT_TRUE(door.start(options));
+    ASSERT_TRUE(door.wait_for_screen_text(prompt_text)) << door.last_dump().text();
+    door.send("\x1b" "j");
+    ASSERT_TRUE(door.wait_for_screen_text("Thanks for waiting")) << door.last_dump().text();
+    EXPECT_EQ(node.read_file("ran.txt"), "ran\n");
+    door.send("2\r");
+    EXPECT_EQ(door.wait_exit(), 0) << door.output();
+    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(2));
+}
+
 }  // namespace
