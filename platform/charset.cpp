@@ -1,9 +1,9 @@
 // Code page 437 to UTF-8 for the caller's line and back.
 #include "platform/charset.h"
 
-#include <cctype>
 #include <initializer_list>
 
+#include "platform/ascii_text.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -84,7 +84,7 @@ int Utf8Decoder::take(uint8_t byte)
 bool charset_terminal_speaks_utf8(const std::string& terminal_type)
 {
     std::string name;
-    for (char c : terminal_type) name.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    for (char c : terminal_type) name.push_back(ascii_lower(c));
     for (const char* family : {"xterm", "screen", "tmux", "rxvt", "linux"}) {
         std::string f = family;
         if (name.compare(0, f.size(), f) != 0) continue;
