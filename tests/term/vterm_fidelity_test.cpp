@@ -67,7 +67,7 @@ public:
         vterm_input_write(vt_, utf8.data(), utf8.size());
     }
 
-    Cell cell(int row, int column) const  // from 1
+    Cell cell(int column, int row) const  // from 1, column first
     {
         VTermScreenCell c;
         vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
@@ -146,7 +146,7 @@ protected:
                 const uint8_t byte = static_cast<uint8_t>(local[at]);
                 const Cell mine{cp437_unicode[byte] == 0 ? U' ' : cp437_unicode[byte],
                                 static_cast<uint8_t>(local[at + 1])};
-                const Cell theirs = caller.cell(row, column);
+                const Cell theirs = caller.cell(column, row);
                 // A blank shows only its background.
                 const bool blank = mine.ch == U' ' && theirs.ch == U' ';
                 const uint8_t mask = blank ? 0x70 : 0xFF;
