@@ -310,7 +310,10 @@ static DosStream* open_stream(const char* dos_path, bool host_given, const char*
         set_error(error, DosError::access_denied);
         return nullptr;
     }
-    if (truncate && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    // A file that this open created is empty already; emptying it now could
+    // wipe what another node wrote into it since the create.
+    bool created = (flags & O_EXCL) != 0;
+    if (truncate && !created && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
         close(fd);
         set_error(error, DosError::other);
         return nullptr;
