@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 
 #include "tests/app/door_runs.h"
 
@@ -146,6 +149,37 @@ TEST(DropFileSession, LockedBpsZeroStaysRemote)
     ASSERT_TRUE(caller.wait_for(prompt_text)) << caller.received();
     caller.send("0\r\n");
     EXPECT_EQ(door.wait_exit(), 0) << door.output();
+}
+
+// A write-back that fails for want of room (a file-size limit the door
+// inherits, smaller than DOOR.SYS) keeps the BBS's DOOR.SYS byte for byte
+// and says so on standard error.
+TEST(DropFileSession, FailedWriteBackIsSaidAndKeepsTheFile)
+{
+    NodeDir node;
+    std::string drop_file = door_sys(52, "john doe", "COM1:", "19200");
+    make_door_sys_node(node, drop_file);
+    DoorProcess door;
+    // The door inherits the limit and the ignored signal; the test keeps
+    // neither.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small{300, saved.rlim_max};
+    void (*saved_signal)(int) = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool started = door.start(remote_options(node));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, saved_signal);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(door.wait_for_output(prompt_text)) << door.output();
+    door.send("2\r");
+    EXPECT_EQ(door.wait_exit(), 0) << door.output();
+    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(2));
+    EXPECT_NE(door.output().find("Unable to write back C:\\NODE1\\DOOR.SYS ("), std::string::npos) << door.output();
+    EXPECT_NE(door.output().find("the old file is kept"), std::string::npos);
+    EXPECT_EQ(node.read_file("NODE1/DOOR.SYS"), drop_file);
+    for (const auto& entry : std::filesystem::directory_iterator(node.node()))
+        EXPECT_NE(entry.path().filename().string().rfind(".DOOR.SYS", 0), 0u) << "a temporary file is left";
 }
 
 }  // namespace
