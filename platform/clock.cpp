@@ -80,17 +80,11 @@ public:
 
     void wait_readable(const int* fds, int count, int timeout_ms) override
     {
-        wait_ready(fds, count, -1, timeout_ms);
-    }
-
-    void wait_ready(const int* fds, int count, int write_fd, int timeout_ms) override
-    {
         constexpr int most = 16;
-        pollfd polled[most + 1];
+        pollfd polled[most];
         nfds_t used = 0;
         for (int i = 0; i < count && used < most; ++i)
             if (fds && fds[i] >= 0) polled[used++] = pollfd{fds[i], POLLIN, 0};
-        if (write_fd >= 0) polled[used++] = pollfd{write_fd, POLLOUT, 0};
         poll(polled, used, timeout_ms < 0 ? 0 : timeout_ms);
     }
 
@@ -107,7 +101,47 @@ private:
 RealClock real_clock;
 Clock* installed = nullptr;
 
+// Polls the descriptors (negative ones are skipped) and write_fd for room,
+// for up to timeout_ms; whether any descriptor had an event.
+bool poll_events(const int* fds, int count, short events, int write_fd, int timeout_ms,
+                 short* revents)
+{
+    constexpr int most = 16;
+    pollfd polled[most + 1];
+    int index[most];
+    nfds_t used = 0;
+    for (int i = 0; i < count; ++i) {
+        revents[i] = 0;
+        if (fds[i] >= 0 && used < most) {
+            index[used] = i;
+            polled[used++] = pollfd{fds[i], events, 0};
+        }
+    }
+    const nfds_t readers = used;
+    if (write_fd >= 0) polled[used++] = pollfd{write_fd, POLLOUT, 0};
+    int ready = poll(polled, used, timeout_ms < 0 ? 0 : timeout_ms);
+    if (ready <= 0) return false;
+    bool any = false;
+    for (nfds_t k = 0; k < readers; ++k) {
+        revents[index[k]] = polled[k].revents;
+        if (polled[k].revents & ~POLLNVAL) any = true;
+    }
+    return any;
+}
+
 }  // namespace
+
+void Clock::wait_events(const int* fds, int count, short events, int write_fd, int timeout_ms,
+                        short* revents)
+{
+    poll_events(fds, count, events, write_fd, timeout_ms, revents);
+}
+
+void FakeClock::wait_events(const int* fds, int count, short events, int, int timeout_ms,
+                            short* revents)
+{
+    if (!poll_events(fds, count, events, -1, 0, revents)) wait_readable(fds, count, timeout_ms);
+}
 
 void clock_install(Clock* clock) { installed = clock; }
 

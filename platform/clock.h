@@ -20,13 +20,12 @@ public:
     virtual void wait_readable(const int* fds, int count, int timeout_ms) = 0;
     // Waits until the descriptor can take bytes or the timeout passes.
     virtual void wait_writable(int fd, int timeout_ms) = 0;
-    // Waits until one of the descriptors is readable, write_fd (when not
-    // negative) can take bytes, or the timeout passes.
-    virtual void wait_ready(const int* fds, int count, int write_fd, int timeout_ms)
-    {
-        (void)write_fd;
-        wait_readable(fds, count, timeout_ms);
-    }
+    // Waits until one of the descriptors has one of the poll events asked,
+    // write_fd (when not negative) can take bytes, or the timeout passes;
+    // gives each descriptor's poll result in revents (0: nothing), so the
+    // waiter learns what woke it.
+    virtual void wait_events(const int* fds, int count, short events, int write_fd,
+                             int timeout_ms, short* revents);
 };
 
 // A clock that only moves when told to; delays and waits advance it. Its
@@ -47,6 +46,10 @@ public:
     {
         if (timeout_ms > 0) advance_ms(timeout_ms);
     }
+    // Looks at the descriptors without waiting; only when none has input
+    // does the time pass (through wait_readable).
+    void wait_events(const int* fds, int count, short events, int write_fd, int timeout_ms,
+                     short* revents) override;
     // Local time becomes s; steady time moves as far when that is forward
     // (setting the clock back is a step of the local clock alone).
     void set_seconds(int64_t s)

@@ -1,6 +1,6 @@
 // Releasing the time slice: present the local screen, serve a screen dump,
-// take in what the console has typed, then block until the console or the
-// line has input, for at most one timer tick.
+// then block until the console or the line has input, for at most one timer
+// tick; the keys that woke the wait are taken into the key queue.
 #include "platform/idle.h"
 
 #include "platform/clock.h"
@@ -8,17 +8,41 @@
 #include "platform/keyboard.h"
 #include "platform/screen_dump.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
 
 constexpr int one_tick_ms = 55;
+// What a look at a source asks for: input, and the end of a socket's stream
+// (hang-up and errors are always reported).
+constexpr short looked_for = POLLIN | POLLRDHUP;
 
-std::vector<int>& sources()
+struct Source {
+    int fd;
+    int events;        // what the last wait or look found; -1 unknown
+    int64_t seen_ms;   // when
+};
+
+std::vector<Source>& sources()
 {
-    static std::vector<int> fds;
-    return fds;
+    static std::vector<Source> all;
+    return all;
+}
+
+Source* find(int fd)
+{
+    for (Source& s : sources())
+        if (s.fd == fd) return &s;
+    return nullptr;
+}
+
+bool fresh(const Source& s, int64_t now)
+{
+    return s.events >= 0 && now >= s.seen_ms && now - s.seen_ms < one_tick_ms;
 }
 
 std::vector<const IdleDevice*>& devices()
@@ -51,29 +75,64 @@ void idle_remove_device(const IdleDevice* device)
 
 void idle_add_source(int fd)
 {
-    auto& fds = sources();
-    if (fd >= 0 && std::find(fds.begin(), fds.end(), fd) == fds.end()) fds.push_back(fd);
+    if (fd >= 0 && !find(fd)) sources().push_back(Source{fd, -1, 0});
 }
 
 void idle_remove_source(int fd)
 {
-    auto& fds = sources();
-    fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
+    auto& all = sources();
+    all.erase(std::remove_if(all.begin(), all.end(), [fd](const Source& s) { return s.fd == fd; }),
+              all.end());
 }
 
 void idle_wait()
 {
     console_present();
     screen_dump_service();
-    // Keys that have just arrived end this wait at once. Taking them into
-    // the key queue also keeps a waiting loop that does not read keys (a
-    // nested kernel run) from waking again and again on the same bytes.
-    if (keyboard_poll()) return;
     if (serve_devices()) return;
     int write_fd = -1;
     for (const IdleDevice* d : devices())
         if (int fd = d->write_fd(); fd >= 0) write_fd = fd;
-    auto& fds = sources();
-    clock_instance().wait_ready(fds.data(), static_cast<int>(fds.size()), write_fd, one_tick_ms);
+    auto& all = sources();
+    constexpr size_t most = 16;
+    int fds[most];
+    short events[most];
+    const size_t count = std::min(all.size(), most);
+    for (size_t i = 0; i < count; ++i) fds[i] = all[i].fd;
+    clock_instance().wait_events(fds, static_cast<int>(count), looked_for, write_fd, one_tick_ms,
+                                 events);
+    const int64_t now = clock_instance().steady_ms();
+    for (size_t i = 0; i < count; ++i) {
+        all[i].events = events[i];
+        all[i].seen_ms = now;
+    }
     serve_devices();
+    // Keys that woke the wait go into the key queue at once, so that a
+    // waiting loop that does not read keys (a nested kernel run) does not
+    // wake again and again on the same bytes.
+    const int console = console_input_fd();
+    if (console >= 0 && idle_look(console) != 0) keyboard_poll();
+}
+
+int idle_look(int fd)
+{
+    Source* s = find(fd);
+    const int64_t now = clock_instance().steady_ms();
+    if (s && fresh(*s, now)) return s->events;
+    pollfd p{fd, looked_for, 0};
+    int ready;
+    do {
+        ready = ::poll(&p, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    const int events = ready > 0 ? p.revents : 0;
+    if (s) {
+        s->events = events;
+        s->seen_ms = now;
+    }
+    return events;
+}
+
+void idle_forget(int fd)
+{
+    if (Source* s = find(fd)) s->events = -1;
 }

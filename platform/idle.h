@@ -2,6 +2,10 @@
 // and the caller's line for at most one timer tick, so an idle door uses no
 // processor time and a key wakes it at once. Each wait also presents the
 // local screen and serves a pending screen dump.
+//
+// What a wait learns of its sources (input, end of stream, hang-up) is kept
+// for one tick, so that the readers that run after it (the kernel's look at
+// the line and the keyboard) need no poll of their own.
 #pragma once
 
 // Registers a descriptor whose input ends an idle wait (the console, the line).
@@ -21,3 +25,11 @@ void idle_remove_device(const IdleDevice* device);
 
 // One release of the time slice.
 void idle_wait();
+
+// The poll events of a source (POLLIN, POLLHUP, POLLRDHUP, ...): what the
+// last wait or look found when that was less than a tick ago, otherwise
+// what a zero-timeout poll finds now.
+int idle_look(int fd);
+// A reader took bytes from the source (or found it otherwise than looked):
+// what was known of it no longer holds, and the next look asks again.
+void idle_forget(int fd);

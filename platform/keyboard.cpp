@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/idle.h"
 #include "platform/cp437.h"
 
 #include <cerrno>
@@ -359,12 +360,14 @@ bool keyboard_poll()
     for (int reads = 0; reads < 16; ++reads) {
         int fd = console_input_fd();
         if (fd < 0) break;
-        pollfd p{fd, POLLIN, 0};
-        int ready = poll(&p, 1, 0);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
+        // What the idle wait saw, or a look of its own at most once a tick;
+        // the rest of a split key sequence is looked for at once, so that the
+        // quiet time is measured on what has truly arrived.
+        if (key_decoder_partial(console_decoder)) idle_forget(fd);
+        if (idle_look(fd) == 0) break;
         uint8_t buffer[256];
         ssize_t n = read(fd, buffer, sizeof buffer);
+        idle_forget(fd);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
             console_close();  // hung up: no more local keys, and no busy waiting on it

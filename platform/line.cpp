@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,12 +35,17 @@ struct Line {
     bool owns_descriptor = false;  // a device the line opened itself
     bool serial_device = false;    // has modem lines (DTR, DCD)
     bool hung_up = false;
+    bool out_socket = false;  // sent to with send(), never waiting
+    bool out_blocks = false;  // written only after poll says there is room
+    bool owns_out = false;    // out is a descriptor of the line's own
+    bool in_blocks = false;   // reading in could wait
+    bool dcd = true;          // a serial device's carrier, as last asked
+    int64_t dcd_asked_ms = -1;
     bool raw_mode_set = false;
     termios saved_mode{};
     TelnetFilter telnet;
     std::string received;  // data bytes taken from the descriptor, not yet read
     std::string unsent;    // the rest of a telnet-escaped piece, sent first
-    bool nonblocking = false;  // the descriptor never blocks a write
     bool utf8 = false;         // the caller's terminal speaks UTF-8
     Utf8Encoder encoder;
     Utf8Decoder decoder;
@@ -124,54 +130,66 @@ void hang_up()
 // A caller who takes no byte for this long counts as gone: the door must not
 // wait for ever on a line that never drains.
 constexpr int64_t write_stall_limit_seconds = 300;
-// Written a piece at a time after the descriptor says it has room, so that a
-// blocking descriptor never blocks for long.
+// A descriptor that blocks is written a piece at a time after it says it has
+// room, so that it never blocks for long.
 constexpr size_t write_piece = 256;
+
+// Hands bytes to the line's descriptor without waiting: how many it took, 0
+// when it has no room now, -1 when the peer is gone.
+ssize_t offer(const char* bytes, size_t length)
+{
+    for (;;) {
+        ssize_t n;
+        if (line.out_socket) {
+            n = ::send(line.out, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+        } else if (line.out_blocks) {
+            pollfd p{line.out, POLLOUT, 0};
+            int ready = ::poll(&p, 1, 0);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return -1;
+            if (ready <= 0) return 0;
+            n = ::write(line.out, bytes, std::min(length, write_piece));
+        } else {
+            n = ::write(line.out, bytes, length);
+        }
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        return -1;  // EPIPE, EIO: the peer is gone
+    }
+}
 
 // Writes what the descriptor takes now; how many bytes. A peer that is gone
 // takes everything (the bytes are lost with the caller).
 size_t write_now(const char* bytes, size_t length)
 {
     size_t done = 0;
-    // A descriptor that never blocks takes big pieces without asking first.
-    const size_t piece = line.nonblocking ? 65536 : write_piece;
     while (done < length && !line.hung_up) {
-        if (!line.nonblocking) {
-            pollfd p{line.out, POLLOUT, 0};
-            int ready = ::poll(&p, 1, 0);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-                hang_up();
-                break;
-            }
-            if (ready <= 0) break;
-        }
-        ssize_t n = ::write(line.out, bytes + done, std::min(length - done, piece));
-        if (n > 0) {
-            done += size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        hang_up();  // EPIPE, EIO: the peer is gone
+        ssize_t n = offer(bytes + done, length - done);
+        if (n < 0) hang_up();
+        if (n <= 0) break;
+        done += size_t(n);
     }
     return line.hung_up ? length : done;
 }
 
+// Writes first; only when the line has no room does it wait for room, a tick
+// at a time, and it gives up on a caller who takes nothing for too long.
 void write_all(const char* bytes, size_t length)
 {
-    int64_t last_progress = clock_steady_seconds();
+    int64_t refused_since = -1;
     while (length > 0 && !line.hung_up) {
-        size_t n = write_now(bytes, length);
+        const size_t n = write_now(bytes, length);
         if (n > 0) {
             bytes += n;
             length -= n;
-            last_progress = clock_steady_seconds();
+            refused_since = -1;
             continue;
         }
         // A session asked to end does not wait for a stalled caller.
-        if (clock_steady_seconds() - last_progress >= write_stall_limit_seconds ||
-            fatal_signal_pending()) {
+        const int64_t now = clock_steady_seconds();
+        if (refused_since < 0) refused_since = now;
+        if (now - refused_since >= write_stall_limit_seconds || fatal_signal_pending()) {
             hang_up();
             break;
         }
@@ -179,23 +197,57 @@ void write_all(const char* bytes, size_t length)
     }
 }
 
-// Takes what the descriptor holds now, without waiting.
+// Gives the line an output descriptor that never blocks. A socket is sent to
+// without waiting call by call; a terminal or pipe whose descriptor blocks is
+// opened once more, non-blocking, so that the descriptor shared with the BBS
+// keeps its mode. Where that fails, the line writes in pieces after asking.
+void prepare_output()
+{
+    struct stat st {};
+    if (fstat(line.out, &st) != 0) return;
+    if (S_ISSOCK(st.st_mode)) {
+        line.out_socket = true;
+        return;
+    }
+    const int flags = fcntl(line.out, F_GETFL);
+    if (S_ISREG(st.st_mode) || (flags >= 0 && (flags & O_NONBLOCK))) return;
+    const std::string path = "/proc/self/fd/" + std::to_string(line.out);
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        line.out_blocks = true;
+        return;
+    }
+    line.out = fd;
+    line.owns_out = true;
+}
+
+// Reads once what has arrived, as far as the last look at the descriptor
+// (the idle wait's, or the line's own at most once a tick) says there is
+// input or an end; an end of the stream or an error is the peer hanging up.
 void take_waiting_input()
 {
     if (line.transport == Transport::none || line.hung_up) return;
-    pollfd p{line.in, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return;
-    if (!(p.revents & POLLIN)) {
-        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) hang_up();
+    const int events = idle_look(line.in);
+    if (events == 0) return;
+    if (events & POLLNVAL) {
+        hang_up();
+        return;
+    }
+    // A descriptor that blocks is read only while it holds bytes or has ended.
+    int holding = 1;
+    if (line.in_blocks && !(events & (POLLERR | POLLHUP | POLLRDHUP)) &&
+        ioctl(line.in, FIONREAD, &holding) == 0 && holding == 0) {
+        idle_forget(line.in);
         return;
     }
     uint8_t buffer[512];
     ssize_t n = ::read(line.in, buffer, sizeof buffer);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+    idle_forget(line.in);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
         hang_up();
         return;
     }
-    if (n < 0) return;
     std::string data;
     if (line.transport == Transport::telnet) {
         std::string reply;
@@ -249,6 +301,7 @@ void choose_charset_by_terminal_type()
         take_waiting_input();
         if (line.telnet.terminal_type_state() != TelnetFilter::TerminalType::asked) break;
         clock_instance().wait_readable(&line.in, 1, 55);
+        idle_forget(line.in);  // the wait may have ended on the answer
     }
     line.utf8 = line.telnet.terminal_type_state() == TelnetFilter::TerminalType::answered &&
                 charset_terminal_speaks_utf8(line.telnet.terminal_type());
@@ -262,6 +315,16 @@ void choose_charset_by_terminal_type()
             if (byte >= 0) line.received.push_back(char(byte));
         }
     }
+}
+
+// Whether reading the descriptor could block: not a socket, a file or a
+// descriptor already without blocking.
+bool may_block(int fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISSOCK(st.st_mode) || S_ISREG(st.st_mode)) return false;
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && !(flags & O_NONBLOCK);
 }
 
 }  // namespace
@@ -296,10 +359,6 @@ bool line_open()
         line.serial_device = has_modem_lines(fd);
         if (!telnet) set_raw(fd);
         if (fd == 1) host_set_stdout_is_line(true);
-        if (telnet) {
-            std::string hello = TelnetFilter::opening();
-            write_all(hello.data(), hello.size());
-        }
     } else {
         int fd = ::open(how.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT && how.find('/') == std::string::npos)
@@ -322,8 +381,12 @@ bool line_open()
             tcsetattr(fd, TCSANOW, &mode);
         }
     }
-    int flags = fcntl(line.out, F_GETFL);
-    line.nonblocking = flags >= 0 && (flags & O_NONBLOCK);
+    prepare_output();
+    line.in_blocks = may_block(line.in);
+    if (line.transport == Transport::telnet) {
+        std::string hello = TelnetFilter::opening();
+        write_all(hello.data(), hello.size());
+    }
     if (charset_name == "auto" && line.transport == Transport::telnet)
         choose_charset_by_terminal_type();
     idle_add_source(line.in);
@@ -336,6 +399,7 @@ void line_close()
     if (!line.hung_up) idle_remove_source(line.in);
     restore_mode();
     if (line.owns_descriptor) ::close(line.in);
+    if (line.owns_out) ::close(line.out);
     line = Line{};
 }
 
@@ -355,17 +419,18 @@ bool line_carrier()
 {
     if (line.transport == Transport::none || line.hung_up) return false;
     if (line.serial_device) {
-        int bits = 0;
-        if (ioctl(line.in, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
+        // DCD, asked at most once a tick.
+        const int64_t now = clock_instance().steady_ms();
+        if (line.dcd_asked_ms < 0 || now < line.dcd_asked_ms || now - line.dcd_asked_ms >= 55) {
+            int bits = 0;
+            if (ioctl(line.in, TIOCMGET, &bits) == 0) line.dcd = (bits & TIOCM_CAR) != 0;
+            line.dcd_asked_ms = now;
+        }
+        return line.dcd;
     }
-    // A TCP peer that closes shows only as the end of its stream (RDHUP),
-    // not as a hang-up.
-    pollfd p{line.in, POLLRDHUP, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL | POLLRDHUP))) {
-        // A peer that hung up may still have left bytes to read.
-        take_waiting_input();
-        if (line.received.empty()) hang_up();
-    }
+    // The peer's end is learned from writes, and from reads after the idle
+    // wait's or the line's own look; bytes it left are read first.
+    if (line.received.empty()) take_waiting_input();
     return !line.hung_up;
 }
 
@@ -479,6 +544,7 @@ void line_purge_input()
     for (int reads = 0; reads < 64 && !line.hung_up; ++reads) {
         pollfd p{line.in, POLLIN, 0};
         if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+        idle_forget(line.in);
         take_waiting_input();
         line.received.clear();
     }

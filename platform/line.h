@@ -30,6 +30,9 @@ int line_input_fd();
 // Descriptor that bytes for the caller go to, -1 if closed.
 int line_output_fd();
 
+// The peer is learned gone from a write that fails, or from what the idle
+// wait (or the line's own look, at most once a tick) finds on its input: an
+// end of stream or a hang-up, once the bytes before it have been read.
 bool line_carrier();
 void line_set_dtr(bool raise);
 
@@ -37,9 +40,9 @@ void line_set_dtr(bool raise);
 size_t line_read(uint8_t* buffer, size_t size);
 // Whether received bytes wait (without taking them).
 bool line_input_waiting();
-// Hands bytes to the line; waits while the line is full, and gives up when
-// the carrier is lost or the caller has taken nothing for five minutes
-// (the line then counts as hung up).
+// Hands bytes to the line: one write, waiting for room only while the line
+// is full; gives up when the carrier is lost or the caller has taken nothing
+// for five minutes (the line then counts as hung up).
 void line_write(const uint8_t* bytes, size_t length);
 // Hands over what the line takes now, without waiting; returns how many of
 // the bytes it took. A line whose caller is gone takes them all.

@@ -83,8 +83,13 @@ void fill_row(int screen_row, int first_column, int last_column)
 void scroll_window_up()
 {
     const size_t bytes = static_cast<size_t>(width()) * 2;
-    for (int r = st.top + 1; r <= st.bottom; ++r)
-        std::memmove(cell(st.left, r - 1), cell(st.left, r), bytes);
+    if (width() == video_columns) {
+        // Rows of a full-width window lie one after another: one move.
+        std::memmove(cell(0, st.top), cell(0, st.top + 1), bytes * size_t(st.bottom - st.top));
+    } else {
+        for (int r = st.top + 1; r <= st.bottom; ++r)
+            std::memmove(cell(st.left, r - 1), cell(st.left, r), bytes);
+    }
     fill_row(st.bottom, st.left, st.right);
 }
 

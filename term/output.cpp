@@ -12,11 +12,13 @@
 #include "session/kernel.h"
 #include "term/colour.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -26,11 +28,51 @@ char* printf_buffer = nullptr;
 // ANSI colour numbers by PC colour value.
 constexpr int ansi_colour[8] = {30, 34, 32, 36, 31, 35, 33, 37};
 
+// The caller's bytes of one output operation. While an operation gathers,
+// its pieces (text runs, colour changes, clearing commands) collect here and
+// reach the line in one write when it ends.
+struct Outgoing {
+    std::string bytes;
+    int depth = 0;  // gathering operations under way
+};
+Outgoing outgoing;
+
 // Bytes for the caller only; a local session sends nothing.
 void send_remote(const void* bytes, size_t length)
 {
     if (door.baud_rate == 0 || length == 0) return;
+    if (outgoing.depth > 0) {
+        outgoing.bytes.append(static_cast<const char*>(bytes), length);
+        return;
+    }
     serial_send_buffer(static_cast<const uint8_t*>(bytes), static_cast<uint16_t>(length));
+}
+
+// Gathers the caller's bytes from construction to destruction and sends
+// them in one write. Nested gatherers join the outermost one.
+class Gathering {
+public:
+    Gathering() { ++outgoing.depth; }
+    ~Gathering()
+    {
+        if (--outgoing.depth > 0) return;
+        const std::string& all = outgoing.bytes;
+        // The line takes at most 65535 bytes a call; formatted text stays far below.
+        for (size_t sent = 0; sent < all.size(); sent += 0xFFFF)
+            serial_send_buffer(reinterpret_cast<const uint8_t*>(all.data()) + sent,
+                               static_cast<uint16_t>(std::min<size_t>(0xFFFF, all.size() - sent)));
+        outgoing.bytes.clear();
+    }
+    Gathering(const Gathering&) = delete;
+    Gathering& operator=(const Gathering&) = delete;
+};
+
+// Text for both sides without a kernel run: the caller's copy first, then the
+// local screen when asked.
+void write_both(const char* bytes, size_t length, bool local_echo)
+{
+    send_remote(bytes, length);
+    if (local_echo) screen_write(bytes, length);
 }
 
 bool has_avatar() { return door.user_avatar != 0; }
@@ -85,12 +127,7 @@ void door_disp(const char* bytes, uint16_t length, uint8_t local_echo)
 {
     door_ensure_started();
     door_kernel();
-    if (bytes) {
-        send_remote(bytes, length);
-        if (local_echo)
-            for (uint16_t i = 0; i < length; ++i) screen_putch(bytes[i]);
-    }
-    door_kernel();
+    if (bytes) write_both(bytes, length, local_echo != 0);
 }
 
 void door_disp_str(const char* text)
@@ -136,11 +173,15 @@ void door_printf(const char* format, ...)
         return;
     }
 
+    // One kernel run for the whole text, then its runs and colour changes
+    // gathered into one write.
+    door_kernel();
+    Gathering gathering;
     bool code_seen = false;
     const char* run = printf_buffer;
     uint16_t run_length = 0;
     auto flush = [&] {
-        if (run_length != 0) door_disp(run, run_length, 1);
+        if (run_length != 0) write_both(run, run_length, true);
         run_length = 0;
     };
     const char* p = printf_buffer;
@@ -169,10 +210,13 @@ void door_printf(const char* format, ...)
             ++p;
         }
     }
-    if (!code_seen)
-        door_disp_str(printf_buffer);
-    else
+    if (!code_seen) {
+        // The whole text to the caller, then to the local screen in one piece.
+        send_remote(printf_buffer, run_length);
+        screen_puts(printf_buffer);
+    } else {
         flush();
+    }
 }
 
 void door_set_attrib(int16_t attribute)
@@ -198,6 +242,7 @@ void door_clr_scr()
     door_ensure_started();
     const bool genuine_options = door.user_record_loaded || door.info_type == info_custom;
     if (!door.always_clear && !(door.user_attribute & 0x02) && genuine_options) return;
+    Gathering gathering;
     if (door.user_rip) {
         send_remote("!|*", 3);
         if (!door.rip_skip_text_window) send_remote("!|w0000270M12", 13);

@@ -82,6 +82,9 @@ protected:
         ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
         pollfd p{console_input_fd(), POLLIN, 0};
         ASSERT_EQ(poll(&p, 1, event_timeout_ms), 1);
+        // The keyboard looks at the console at most once a tick outside the
+        // idle wait; these tests look again at once.
+        idle_forget(console_input_fd());
     }
 
     termios slave_mode()

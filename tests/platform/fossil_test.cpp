@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/idle.h"
 #include "platform/line.h"
 
 namespace {
@@ -78,17 +79,21 @@ TEST_F(FossilTest, StatusFollowsTheLine)
 {
     call(0x04);
     EXPECT_EQ(call(0x03), 0x6088);  // room, empty, carrier
+    // The line sees what arrived when the door next waits (or a tick later).
     ASSERT_EQ(write(pair[1], "ab", 2), 2);
+    idle_wait();
     EXPECT_EQ(call(0x03), 0x6188);
     EXPECT_EQ(call(0x02), 'a');
     EXPECT_EQ(call(0x02), 'b');
     EXPECT_EQ(call(0x03), 0x6088);
     ASSERT_EQ(write(pair[1], "xyz", 3), 3);
+    idle_wait();
     call(0x03);
     call(0x0A);  // purge input
     EXPECT_EQ(call(0x03) & 0x0100, 0);
     close(pair[1]);
     pair[1] = -1;
+    idle_wait();
     EXPECT_EQ(call(0x03) & 0x80, 0);  // carrier gone
     EXPECT_EQ(call(0x02), 0);         // a receive does not wait for a caller who left
 }

@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -119,12 +120,19 @@ protected:
         ASSERT_EQ(write(peer_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
 
+    // The door waits: the idle wait sees what has arrived on the line (the
+    // line itself looks again only a tick after its last look).
+    static void door_waits(int fd)
+    {
+        if (fd >= 0) readable(fd);
+        idle_wait();
+    }
+
     // What the line gives once its descriptor has input.
     static std::string line_takes()
     {
         std::string got;
-        int fd = line_input_fd();
-        if (fd >= 0) readable(fd);
+        door_waits(line_input_fd());
         uint8_t buffer[256];
         for (size_t n; (n = line_read(buffer, sizeof buffer)) > 0;)
             got.append(reinterpret_cast<char*>(buffer), n);
@@ -157,6 +165,7 @@ TEST_F(LineTest, SocketCarriesBytesBothWaysUntilThePeerCloses)
     close(peer_);
     peer_ = -1;
     // Bytes sent before the close are still read; then the carrier is gone.
+    door_waits(ours_);
     EXPECT_TRUE(line_carrier());
     EXPECT_EQ(line_takes(), "ab");
     EXPECT_FALSE(line_carrier());
@@ -170,7 +179,7 @@ TEST_F(LineTest, ATcpPeerThatClosesIsCarrierLoss)
     EXPECT_TRUE(line_carrier());
     close(peer_);
     peer_ = -1;
-    ASSERT_TRUE(readable(ours_));  // the end of the stream has arrived
+    door_waits(ours_);  // the end of the stream has arrived
     EXPECT_FALSE(line_carrier());
 }
 
@@ -212,6 +221,32 @@ TEST_F(LineTest, PurgingInputDropsWhatHasArrived)
     EXPECT_FALSE(line_input_waiting());
     peer_sends("new");
     EXPECT_EQ(line_takes(), "new");
+}
+
+// A write larger than the terminal holds reaches a slow caller whole, in
+// order, while the descriptor shared with the BBS keeps blocking.
+TEST_F(LineTest, ALongWriteToAFullTerminalArrivesWholeAndTheSharedDescriptorStaysBlocking)
+{
+    clock_install(nullptr);  // waiting for room waits on the terminal itself
+    make_pty();
+    open_line("fd:" + std::to_string(ours_));
+    std::string bytes(256 * 1024, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char('a' + i % 26);
+    std::string got;
+    std::thread caller([&] {
+        while (got.size() < bytes.size() && readable(peer_)) {
+            char buffer[1000];  // a caller who takes little at a time
+            ssize_t n = read(peer_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, size_t(n));
+        }
+    });
+    line_sends(bytes);
+    caller.join();
+    EXPECT_TRUE(got == bytes) << got.size() << " bytes arrived";
+    EXPECT_TRUE(line_carrier());
+    EXPECT_EQ(fcntl(ours_, F_GETFL) & O_NONBLOCK, 0);
+    clock_install(&fake_);
 }
 
 TEST_F(LineTest, ATerminalIsRawForTheSessionAndPutBackAfter)
@@ -276,6 +311,7 @@ TEST_F(LineTest, APseudoTerminalWhoseOtherSideClosesLosesCarrier)
     EXPECT_TRUE(line_carrier());
     close(peer_);
     peer_ = -1;
+    door_waits(ours_);
     EXPECT_FALSE(line_carrier());
 }
 
@@ -388,6 +424,7 @@ TEST_F(LineTest, AHungUpLineNoLongerWakesTheIdleWait)
     EXPECT_NE(std::find(watching.watched.begin(), watching.watched.end(), ours_), watching.watched.end());
     close(peer_);
     peer_ = -1;
+    door_waits(ours_);
     EXPECT_FALSE(line_carrier());
     idle_wait();
     EXPECT_EQ(std::find(watching.watched.begin(), watching.watched.end(), ours_), watching.watched.end());

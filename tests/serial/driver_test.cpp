@@ -286,6 +286,7 @@ TEST_P(BothWays, ReceivedBytesWaitUntilTaken)
     EXPECT_FALSE(serial_inbound_pending());
     close(caller_fd);  // the caller hangs up
     pair[1] = -1;
+    idle_wait();  // the line learns of it when the door next waits
     EXPECT_EQ(serial_carrier(), 0);
     EXPECT_EQ(serial_get_char(), 0);  // nothing comes from a caller who left
 }

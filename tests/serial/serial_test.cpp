@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/serial.h"
+#include "platform/idle.h"
 #include "tests/serial/fake_line.h"
 
 namespace {
@@ -42,9 +43,11 @@ TEST_F(SerialTest, WithoutADeviceTheDriverCarriesTheBytes)
     ASSERT_EQ(read(pair[1], got, sizeof got), 2);
     EXPECT_STREQ(got, "ab");
     ASSERT_EQ(write(pair[1], "k", 1), 1);
+    idle_wait();  // the door waits and sees the key
     EXPECT_TRUE(serial_inbound_pending());
     EXPECT_EQ(serial_get_char(), 'k');
     close(pair[1]);  // the caller hangs up
+    idle_wait();
     EXPECT_EQ(serial_carrier(), 0);
     serial_close();
     close(pair[0]);

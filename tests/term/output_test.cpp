@@ -128,14 +128,23 @@ TEST_F(OutputTest, CodesOffShowsDescriptionsLiterally)
     EXPECT_EQ(row_text(1), "a`bright`@b");
 }
 
-TEST_F(OutputTest, PlainRunsReachTheCallerAsOneBlock)
+// A coloured line reaches the line in one write, colour changes included,
+// after one kernel run.
+TEST_F(OutputTest, AColouredLineIsOneWrite)
 {
+    door.user_ansi = 1;
+    const std::string first(200, 'a'), second(200, 'b');
+    door_printf("`bright cyan`%s`white on blue`%s@\x1F!", first.c_str(), second.c_str());
+    ASSERT_EQ(line.blocks.size(), 1u);
+    EXPECT_EQ(line.blocks[0], esc + "[0;1;36;40m" + first + esc + "[0;37;44m" + second +
+                                  esc + "[1m!");
+    EXPECT_EQ(kernel_runs, 1);
+
     door.user_avatar = 1;
-    const std::string run(300, 'r');
-    door_printf("`red`%s", run.c_str());
-    ASSERT_EQ(line.blocks.size(), 2u);
-    EXPECT_EQ(line.blocks[0], std::string("\x16\x01\x04", 3));
-    EXPECT_EQ(line.blocks[1], run);
+    line.forget();
+    door_printf("`red`%s", first.c_str());
+    ASSERT_EQ(line.blocks.size(), 1u);
+    EXPECT_EQ(line.blocks[0], std::string("\x16\x01\x04", 3) + first);
 }
 
 TEST_F(OutputTest, OverlongFormattedTextIsCut)
@@ -229,6 +238,7 @@ TEST_F(OutputTest, ClearScreenResetsRipWindowsAndResendsTheColour)
     door.current_attribute = 0x1E;
     door_clr_scr();
     EXPECT_EQ(line.sent, "!|*!|w0000270M12\x0c" + esc + "[0;1;33;44m");
+    EXPECT_EQ(line.blocks.size(), 1u);
     line.forget();
     door.rip_skip_text_window = 1;
     door.current_attribute = -1;
