@@ -1,0 +1,96 @@
+// A remote session that writes 1 MiB to the caller on standard output and
+// ends: `door_output printf` sends coloured lines through door_printf,
+// `door_output disp` sends an ANSI screen through door_disp with local echo.
+// bench/door_output.py runs it on a pseudo-terminal against cat of the same
+// bytes. An optional second argument gives the size in bytes.
+#include "door/control.h"
+#include "door/init.h"
+#include "platform/clock.h"
+#include "platform/video.h"
+#include "screen/screen.h"
+#include "serial/serial.h"
+#include "session/kernel.h"
+#include "term/colour.h"
+#include "term/input.h"
+#include "term/output.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+uint8_t keys[256], sources[256];
+
+void start_remote_session()
+{
+    door_control_reset();
+    door_kernel_reset();
+    door_rt.runtime_started = 1;
+    door.input_key_array = keys;
+    door.input_source_array = sources;
+    door.input_buffer_slots = 256;
+    door_input_reset();
+    video_reset();
+    screen_init();
+    screen_window(1, 1, 80, 23);
+    door.baud_rate = 38400;
+    door.user_ansi = 1;
+    door.current_attribute = -1;
+    door.colour_code_char = '`';
+    door.attrib_code_char = '@';
+    door.remote_keys_enabled = 1;
+    door.user_time_left = 60;
+    door.last_activity_time = clock_seconds();
+    door.next_minute_time = clock_seconds() + 60;
+    door.next_status_time = clock_seconds() + 3;
+    for (int i = 0; i < door_colour_word_count; ++i)
+        std::strcpy(door.colour_names[i], door_builtin_colour_names[i]);
+    door_open_serial_port();
+}
+
+// Lines of about 400 characters with five colour changes each.
+void send_printf(size_t total)
+{
+    const char* words = "The quick brown fox jumps over the lazy dog";
+    size_t text = 0;
+    for (int n = 0; text < total; ++n) {
+        char line[512];
+        int length = std::snprintf(
+            line, sizeof line,
+            "`bright cyan`%06d `white`%s %s `bright yellow on blue`%s`grey` %s %s "
+            "`bright white`%s %s %s %s\r\n",
+            n, words, words, words, words, words, words, words, words, words);
+        door_printf("%s", line);
+        text += size_t(length);
+    }
+}
+
+// A display screen: ANSI colour changes and text, 4 KiB a call.
+void send_disp(size_t total)
+{
+    std::string block;
+    while (block.size() < 4096) block += "\x1b[1;36mThe quick brown fox \x1b[0;37mjumps over the lazy dog\r\n";
+    block.resize(4096);
+    for (size_t sent = 0; sent < total; sent += block.size()) door_disp(block.data(), uint16_t(block.size()), 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const size_t total = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : size_t(1) << 20;
+    if (mode != "printf" && mode != "disp") {
+        std::fputs("usage: door_output printf|disp [bytes]\n", stderr);
+        return 2;
+    }
+    start_remote_session();
+    if (mode == "printf")
+        send_printf(total);
+    else
+        send_disp(total);
+    serial_close();
+    return 0;
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Caller output at line speed: 1 MiB of coloured door_printf text and 1 MiB
+through door_disp to a caller on a pseudo-terminal who reads as fast as
+possible (bench/pty_drain), against cat of the very same bytes into the same
+kind of terminal (raw mode). Times run from the first byte to the end of the stream, medians of
+RUNS alternating runs, so start-up is left out of both sides.
+
+  door_output.py BUILD_DIR [RUNS]
+"""
+import os, statistics, subprocess, sys, tempfile
+
+
+def reference_bytes(program, mode):
+    """What the caller receives, taken from a run with the line on a file."""
+    out = tempfile.NamedTemporaryFile(prefix=f"vesk-{mode}-", delete=False)
+    # The caller's side of standard input stays open: an ended input is a
+    # caller who has gone.
+    child = subprocess.Popen([program, mode], stdin=subprocess.PIPE, stdout=out,
+                             env={"DOOR_LINE": "stdio", "PATH": "/usr/bin:/bin"})
+    if child.wait() != 0:
+        sys.exit(f"{program} {mode} failed")
+    child.stdin.close()
+    out.close()
+    return out.name
+
+
+def timed_read(drain, argv):
+    """Runs argv on a raw pseudo-terminal read by pty_drain; returns
+    (seconds from the first byte to the end, bytes)."""
+    out = subprocess.run([drain] + argv, capture_output=True, text=True, check=True,
+                         env={"DOOR_LINE": "stdio", "PATH": "/usr/bin:/bin"}).stdout.split()
+    return float(out[1]), int(out[0])
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    bench = os.path.join(os.path.abspath(sys.argv[1]), "bench")
+    program, drain = os.path.join(bench, "door_output"), os.path.join(bench, "pty_drain")
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 30
+    cat = "/bin/cat"
+    for mode in ("printf", "disp"):
+        reference = reference_bytes(program, mode)
+        size = os.path.getsize(reference)
+        door_times, cat_times = [], []
+        try:
+            for _ in range(runs):
+                seconds, got = timed_read(drain, [program, mode])
+                if got != size:
+                    sys.exit(f"{mode}: the caller got {got} bytes, expected {size}")
+                door_times.append(seconds)
+                seconds, got = timed_read(drain, [cat, reference])
+                cat_times.append(seconds)
+        finally:
+            os.unlink(reference)
+        door_s, cat_s = statistics.median(door_times), statistics.median(cat_times)
+        print(f"door_{mode}: {size} bytes, median {1000 * door_s:.2f} ms "
+              f"({size / door_s / 1e6:.0f} MB/s); cat {1000 * cat_s:.2f} ms "
+              f"({size / cat_s / 1e6:.0f} MB/s); door speed / cat speed = {cat_s / door_s:.2f}")
+
+
+if __name__ == "__main__":
+    main()
