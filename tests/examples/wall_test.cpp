@@ -155,7 +155,10 @@ TEST_F(WallTest, CallersLineIsAppendedAndShown)
         ASSERT_TRUE(door.wait_for_output("Your line: ")) << door.output();
         door.forget_output();
         door.send("Hello, wall\r");
+        // A key typed before the menu's prompt could fall into the menu's
+        // display file, where keys not in the menu are lost.
         ASSERT_TRUE(door.wait_for_output("Written on the wall.")) << door.output();
+        ASSERT_TRUE(door.wait_for_output("uit: ")) << door.output();
         door.forget_output();
         door.send("r");
         // The line typed was echoed before "Written"; this is the wall's list.
