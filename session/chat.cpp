@@ -23,8 +23,6 @@ namespace {
 constexpr uint8_t key_backspace = 8;
 constexpr uint8_t key_delete = 127;
 constexpr uint8_t key_return = 13;
-constexpr uint8_t no_page_change = 0xFF;
-constexpr uint8_t status_off_page = 8;
 constexpr int reason_length = 77;
 constexpr uint32_t ring_ticks = 18;  // a ring waits while the count is within t0 to t0 + 18
 
@@ -214,7 +212,7 @@ void door_page()
 
     door_set_attrib(door.chat_sysop_colour);
     show(door.text_paging);
-    if (door.paging_status_page != no_page_change && status_page != status_off_page)
+    if (door.paging_status_page != status_page_unchanged && status_page != status_page_off)
         door_set_statusline(static_cast<int8_t>(door.paging_status_page));
     ++door.user_times_paged;
     door.page_answered = 0;

@@ -138,7 +138,7 @@ void assign_sysop_keys()
     door.key_keyboard_off = bios_key_alt_k;
     door.key_more_time = bios_key_up;
     door.key_less_time = bios_key_down;
-    door.paging_status_page = 0xFF;
+    door.paging_status_page = status_page_unchanged;
 }
 
 }  // namespace

@@ -5,18 +5,22 @@
 #include <cstdint>
 
 // Pages 0 to 7 are drawn by the layout procedure; the off page blanks the
-// two rows and gives the output the whole screen.
+// two rows and gives the output the whole screen. paging_status_page holds
+// status_page_unchanged when paging is to leave the page as it is.
 constexpr uint8_t status_page_main = 0;
 constexpr uint8_t status_page_help = 7;
 constexpr uint8_t status_page_off = 8;
+constexpr uint8_t status_page_unchanged = 0xFF;
 
 // Messages to a layout procedure (DoorLayoutProc). A page number 0 to 7 draws
 // that page; status_message_update plus the page redraws its changing
 // fields; set_up assigns the sysop keys (start-up sends it once); hotkey
 // follows a sysop hotkey (the built-in layout ignores it).
-constexpr uint8_t status_message_update = 10;
-constexpr uint8_t status_message_set_up = 20;
-constexpr uint8_t status_message_hotkey = 21;
+enum : uint8_t {
+    status_message_update = 10,
+    status_message_set_up = 20,
+    status_message_hotkey = 21,
+};
 
 void door_set_statusline(int8_t page);
 // The built-in layout procedure.
