@@ -81,7 +81,7 @@ protected:
         SessionTest::SetUp();
         char pattern[] = "/tmp/vesk-spawn-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        root = pattern;
         saved_cwd = std::filesystem::current_path();
         for (const char* name : {"PATH", "COMSPEC", "SHELL"}) {
             const char* value = std::getenv(name);
@@ -101,14 +101,14 @@ protected:
             else
                 unsetenv(v.name);
         }
-        std::filesystem::remove_all(dir);
+        std::filesystem::remove_all(root);
         SessionTest::TearDown();
     }
 
     // Makes a file (and its directories) under the test directory; returns its path.
     std::string make(const std::string& relative)
     {
-        const std::string path = dir + "/" + relative;
+        const std::string path = root + "/" + relative;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path) << "#!/bin/sh\n";
         return path;
@@ -120,7 +120,7 @@ protected:
         std::string value;
         bool was_set;
     };
-    std::string dir;
+    std::string root;  // the test directory
     std::filesystem::path saved_cwd;
     std::vector<SavedVariable> saved_env;
     FakeChild child;
@@ -179,7 +179,7 @@ TEST_F(SpawnTest, ChildFindsTheDoorSuspendedAndEverythingComesBack)
     door_buffer_key('k', 0);
     const std::string before = row_text(1);
     const std::string program = make("prog");
-    std::filesystem::current_path(dir);
+    std::filesystem::current_path(root);
 
     EXPECT_EQ(door_spawn(door_spawn_wait, program.c_str(), nullptr, nullptr), 0);
     ASSERT_EQ(child.runs.size(), 1u);
@@ -200,7 +200,7 @@ TEST_F(SpawnTest, ChildFindsTheDoorSuspendedAndEverythingComesBack)
     EXPECT_TRUE(port.inbound.empty());       // what came meanwhile is dropped
     EXPECT_EQ(door_fetch_key(), 0);           // and the key from before the child
 
-    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir));
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(root));
     serial_close();
 }
 
@@ -289,19 +289,19 @@ TEST_F(SpawnTest, NameWithoutExtensionTriesComThenExeThenItself)
     };
     for (const Case& c : cases) {
         for (const std::string& f : c.files) make(f);
-        const std::string base = dir + "/" + c.runs.substr(0, 1) + "/prog";
+        const std::string base = root + "/" + c.runs.substr(0, 1) + "/prog";
         SCOPED_TRACE(base);
         EXPECT_EQ(door_run_program(door_spawn_wait, base.c_str(), nullptr, nullptr), 0);
-        EXPECT_EQ(last_path(), dir + "/" + c.runs);
+        EXPECT_EQ(last_path(), root + "/" + c.runs);
     }
     // A name with an extension must exist as it is.
     errno = 0;
-    const std::string missing = dir + "/c/prog.sh";
+    const std::string missing = root + "/c/prog.sh";
     EXPECT_EQ(door_run_program(door_spawn_wait, missing.c_str(), nullptr, nullptr), -1);
     EXPECT_EQ(errno, ENOENT);
     // A DOS name finds its file in any case.
     make("d/prog.exe");
-    std::filesystem::current_path(dir + "/d");
+    std::filesystem::current_path(root + "/d");
     EXPECT_EQ(door_run_program(door_spawn_wait, "PROG", nullptr, nullptr), 0);
     EXPECT_EQ(last_path(), "prog.exe");
 }
@@ -310,9 +310,9 @@ TEST_F(SpawnTest, PathSearchTriesEachDirectoryInOrder)
 {
     make("two/prog");
     make("three/prog");
-    const std::string long_dir = dir + "/" + std::string(66 - dir.size(), 'l');  // 67 characters
-    make(long_dir.substr(dir.size() + 1) + "/prog");
-    std::filesystem::current_path(dir);
+    const std::string long_dir = root + "/" + std::string(66 - root.size(), 'l');  // 67 characters
+    make(long_dir.substr(root.size() + 1) + "/prog");
+    std::filesystem::current_path(root);
 
     struct Case {
         const char* name;
@@ -321,10 +321,10 @@ TEST_F(SpawnTest, PathSearchTriesEachDirectoryInOrder)
         std::string runs;
     };
     const Case cases[] = {
-        {"first that has it", dir + "/one:" + dir + "/two:" + dir + "/three", 0, dir + "/two/prog"},
-        {"67 characters skipped", long_dir + ":" + dir + "/three", 0, dir + "/three/prog"},
-        {"67 characters last", dir + "/one:" + long_dir, -1, ""},
-        {"none has it", dir + "/one", -1, ""},
+        {"first that has it", root + "/one:" + root + "/two:" + root + "/three", 0, root + "/two/prog"},
+        {"67 characters skipped", long_dir + ":" + root + "/three", 0, root + "/three/prog"},
+        {"67 characters last", root + "/one:" + long_dir, -1, ""},
+        {"none has it", root + "/one", -1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,8 +338,8 @@ TEST_F(SpawnTest, PathSearchTriesEachDirectoryInOrder)
         }
     }
     // A path with its directory is not searched; neither is anything without PATH.
-    setenv("PATH", (dir + "/two").c_str(), 1);
-    EXPECT_EQ(door_run_program(door_spawn_wait, (dir + "/one/prog").c_str(), nullptr, nullptr), -1);
+    setenv("PATH", (root + "/two").c_str(), 1);
+    EXPECT_EQ(door_run_program(door_spawn_wait, (root + "/one/prog").c_str(), nullptr, nullptr), -1);
     unsetenv("PATH");
     EXPECT_EQ(door_run_program(door_spawn_wait, "prog", nullptr, nullptr), -1);
     EXPECT_EQ(errno, ENOENT);
@@ -392,7 +392,7 @@ TEST_F(SpawnTest, ShellRunsTheCommandThroughComspecOrTheHostShell)
     EXPECT_EQ(child.runs.back().arguments, (std::vector<std::string>{dos_interpreter, "/c", "dir"}));
 
     // A COMSPEC that is not there falls back to the host's shell.
-    setenv("COMSPEC", (dir + "/missing/sh").c_str(), 1);
+    setenv("COMSPEC", (root + "/missing/sh").c_str(), 1);
     EXPECT_EQ(door_shell("ls"), 1);
     EXPECT_EQ(child.runs.back().path, host_shell);
 

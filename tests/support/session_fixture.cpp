@@ -114,6 +114,10 @@ void SessionTest::start_session()
 
 void SessionTest::TearDown()
 {
+    if (!dir.empty()) {
+        std::filesystem::current_path(old_cwd);
+        std::filesystem::remove_all(dir);
+    }
     door_log_close = nullptr;
     door_log_write = nullptr;
     host_set_exit_handler(nullptr);
@@ -122,6 +126,15 @@ void SessionTest::TearDown()
     door.input_key_array = nullptr;
     door.input_source_array = nullptr;
     clock_install(nullptr);
+}
+
+void SessionTest::enter_temp_dir()
+{
+    std::string templ = (std::filesystem::temp_directory_path() / "vesk_test_XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    old_cwd = std::filesystem::current_path();
+    dir = templ;
+    std::filesystem::current_path(dir);
 }
 
 void SessionTest::use_remote_line()
@@ -187,11 +200,7 @@ ScreenTextInfo SessionTest::text_info()
 void StartUpTest::SetUp()
 {
     fresh_process();
-    old_cwd = std::filesystem::current_path();
-    std::string templ = (std::filesystem::temp_directory_path() / "door_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir = templ;
-    std::filesystem::current_path(dir);
+    enter_temp_dir();
 }
 
 void StartUpTest::fresh_session()
@@ -207,8 +216,6 @@ void StartUpTest::fresh_session()
 void StartUpTest::TearDown()
 {
     fresh_session();
-    std::filesystem::current_path(old_cwd);
-    std::filesystem::remove_all(dir);
     SessionTest::TearDown();
 }
 

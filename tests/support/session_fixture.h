@@ -48,6 +48,9 @@ protected:
     void start_session();
     // Makes the session remote at 9600 BPS over the fake line.
     void use_remote_line();
+    // Makes a fresh temporary directory the working directory (dir); the
+    // test's end goes back to the old one and removes it.
+    void enter_temp_dir();
     // Runs the kernel once more after a session end returned to the test.
     void run_kernel_again();
     // The keys put into the input buffer since the start, in order.
@@ -68,6 +71,8 @@ protected:
     int64_t start = 0;
     std::vector<uint8_t> key_array;
     std::vector<uint8_t> source_array;
+    std::filesystem::path dir;
+    std::filesystem::path old_cwd;
 };
 
 class StartUpTest : public SessionTest {
@@ -79,9 +84,6 @@ protected:
     // image in the same directory.
     void fresh_session();
     void write_file(const std::string& name, const std::string& content);
-
-    std::filesystem::path old_cwd;
-    std::filesystem::path dir;
 };
 
 // Errorlevels of the session ends and the texts the kernel showed, in order.

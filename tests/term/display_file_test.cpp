@@ -19,16 +19,10 @@ std::function<void(int)> on_kernel;
 
 class DisplayFileTest : public TermTest {
 protected:
-    std::filesystem::path dir, saved_cwd;
-
     void SetUp() override
     {
         TermTest::SetUp();
-        char pattern[] = "/tmp/vesk-display-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        saved_cwd = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
+        enter_temp_dir();
         door_emulation_reset_all();
         door_emulation_install_hooks(&quiet_hooks);
         door.display_codes_off = 1;
@@ -51,8 +45,6 @@ protected:
     void TearDown() override
     {
         on_kernel = nullptr;
-        std::filesystem::current_path(saved_cwd);
-        std::filesystem::remove_all(dir);
         door_emulation_reset_all();
         TermTest::TearDown();
     }

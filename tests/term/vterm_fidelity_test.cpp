@@ -94,16 +94,10 @@ std::string read_file(const std::filesystem::path& path)
 
 class FidelityTest : public TermTest {
 protected:
-    std::filesystem::path dir, saved_cwd;
-
     void SetUp() override
     {
         TermTest::SetUp();
-        char pattern[] = "/tmp/vesk-fidelity-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        saved_cwd = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
+        enter_temp_dir();
         door_emulation_reset_all();
         door.display_codes_off = 1;
         door.page_pausing = 1;
@@ -114,8 +108,6 @@ protected:
     }
     void TearDown() override
     {
-        std::filesystem::current_path(saved_cwd);
-        std::filesystem::remove_all(dir);
         door_emulation_reset_all();
         TermTest::TearDown();
     }
