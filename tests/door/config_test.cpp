@@ -231,6 +231,25 @@ TEST_F(ConfigFileTest, FileNameFallbacks)
     EXPECT_EQ(door.inactivity_timeout, 200);
 }
 
+// A UTF-8 byte-order mark before the first keyword is skipped; bytes that
+// only begin like one stay part of the line.
+TEST_F(ConfigFileTest, ByteOrderMarkIsSkipped)
+{
+    struct Case {
+        std::string head;
+        int node;
+    } cases[] = {{"\xEF\xBB\xBF", 6}, {"", 6}, {"\xEF\xBB", 1}, {"\xEF", 1}, {"\xEF\xBB\xBF\xEF\xBB\xBF", 1}};
+    for (const Case& c : cases) {
+        fresh_session();
+        start(c.head + "Node 6\nPortIRQ 5\n");
+        EXPECT_EQ(door.node_number, c.node) << testing::PrintToString(c.head);
+        EXPECT_EQ(door.port_irq, 5);
+    }
+    fresh_session();
+    start("\xEF\xBB\xBF");  // the mark alone
+    EXPECT_EQ(door.node_number, 1);
+}
+
 TEST_F(ConfigFileTest, HostileFilesAreReadSafely)
 {
     std::string text = "Node 4\n";
