@@ -303,6 +303,8 @@ struct Display {
 
 bool page_counter_line_end(PageCounter& counter, uint16_t screen_length)
 {
+    // A screen of fewer than 3 lines holds no page (a drop file's 0 among them).
+    if (screen_length < 3) return false;
     ++counter.lines;  // never past screen_length, so it cannot wrap
     if (counter.lines < screen_length) return false;
     counter.lines = 2;

@@ -39,7 +39,7 @@ char door_hotkey_menu(const char* name, const char* hotkeys, uint8_t wait);
 
 // The count of lines since the last pause. A line end counts once; the
 // prompt is due when the count reaches the caller's screen length, and the
-// count then starts again.
+// count then starts again. A screen length below 3 never pauses.
 struct PageCounter {
     uint16_t lines = 2;
 };

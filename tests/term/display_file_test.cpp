@@ -207,6 +207,13 @@ TEST_F(DisplayFileTest, PageCounterPausesBeforeThe21stLineThenEvery21)
     for (int n = 1; n <= 63; ++n)
         if (page_counter_line_end(counter, 23)) pauses.push_back(n);
     EXPECT_EQ(pauses, (std::vector<int>{21, 42, 63}));
+    for (uint16_t length : {0, 1, 2}) {
+        PageCounter never;
+        for (int n = 1; n <= 100; ++n) EXPECT_FALSE(page_counter_line_end(never, length));
+    }
+    PageCounter every;
+    EXPECT_TRUE(page_counter_line_end(every, 3));
+    EXPECT_TRUE(page_counter_line_end(every, 3));
 }
 
 TEST_F(DisplayFileTest, PagePromptKeys)
