@@ -327,6 +327,7 @@ void key_decoder_finish(KeyDecoder& d, std::vector<uint16_t>& keys)
     else if (d.state == KeyDecodeState::ss3 && d.param_count == 0 && !d.odd) emit(keys, bios_alt_key('O'));
     else if (d.state == KeyDecodeState::utf8) flush_utf8_bytes(d, keys);
     d.state = KeyDecodeState::ground;
+    d.after_cr = false;
 }
 
 std::vector<uint16_t> keyboard_decode(const uint8_t* bytes, size_t length)
@@ -380,7 +381,8 @@ bool keyboard_poll()
         key_decoder_feed(console_decoder, buffer, static_cast<size_t>(n), keys);
         push_keys(keys);
     }
-    if (key_decoder_partial(console_decoder) && quiet_time_passed()) {
+    // After the quiet time an LF is a key of its own, not the end of a CR LF.
+    if ((key_decoder_partial(console_decoder) || console_decoder.after_cr) && quiet_time_passed()) {
         Keys keys;
         key_decoder_finish(console_decoder, keys);
         push_keys(keys);

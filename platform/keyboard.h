@@ -62,7 +62,8 @@ void key_decoder_feed(KeyDecoder& decoder, const uint8_t* bytes, size_t length,
 // Whether the bytes so far end inside a sequence (a lone Escape among them).
 bool key_decoder_partial(const KeyDecoder& decoder);
 // Ends a partial sequence as a quiet time on the terminal does: a lone
-// Escape is Escape, ESC O alone is Alt-O, a sequence broken off is dropped.
+// Escape is Escape, ESC O alone is Alt-O, a sequence broken off is dropped,
+// and an LF that follows is no longer taken as part of a CR LF.
 void key_decoder_finish(KeyDecoder& decoder, std::vector<uint16_t>& keys);
 
 // How long the console must stay quiet after a partial sequence before it

@@ -266,6 +266,16 @@ TEST_F(PtyConsole, KeySplitOverTwoWritesIsOneKey)
     type("[A");
     EXPECT_EQ(keyboard_read_key(), 0x1A5B);
     EXPECT_EQ(keyboard_read_key(), 0x1E41);
+
+    // CR LF split is one Enter; an LF long after a CR is Enter again.
+    for (int64_t gap : {int64_t{1}, int64_t{keyboard_quiet_ms}}) {
+        type("\r");
+        EXPECT_EQ(keyboard_read_key(), bios_key_enter);
+        fake.advance_ms(gap);
+        keyboard_poll();
+        type("\n");
+        EXPECT_EQ(keyboard_read_key(), gap == 1 ? 0 : bios_key_enter) << gap;
+    }
 }
 
 TEST_F(PtyConsole, IdleWaitPresentsAndEndsAtOnceOnAKey)
