@@ -7,6 +7,7 @@
 //
 //   build/bench/display_pty_bench [ROUNDS]    (default 15; medians printed)
 #include "bench/bench_ansi_screen.h"
+#include "bench/bench_remote_session.h"
 #include "door/control.h"
 #include "platform/clock.h"
 #include "platform/video.h"
@@ -41,23 +42,7 @@ constexpr size_t file_size = 1024 * 1024;
 // line opened through the host driver, the file shown, the process ended.
 [[noreturn]] void show_as_door(const std::string& slave, const std::string& file)
 {
-    setenv("DOOR_LINE", slave.c_str(), 1);
-    static uint8_t keys[256], sources[256];
-    door_control_reset();
-    door_kernel_reset();
-    video_reset();
-    door_rt.runtime_started = 1;
-    door.input_buffer_slots = 256;
-    door.input_key_array = keys;
-    door.input_source_array = sources;
-    door.baud_rate = 115200;
-    door.user_ansi = 1;
-    door.current_attribute = -1;
-    door.remote_keys_enabled = 1;
-    door.user_time_left = 60;
-    door.last_activity_time = clock_seconds();
-    door.next_minute_time = clock_seconds() + 3600;
-    door.next_status_time = clock_seconds() + 3600;
+    bench_remote_session(slave);
     door.display_codes_off = 1;
     door.display_pause_allowed = door.display_stop_allowed = 1;
     door.page_pausing = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/idle.h"
 #include "platform/line.h"
 
@@ -14,6 +15,7 @@ struct UartSlot {
     uint16_t base;
     int irq;
     Uart16550 chip;
+    bool output = false;  // the chip's interrupt output as the controller last saw it
 };
 
 // A routine of the program or of the BIOS at an address of the vector table.
@@ -26,8 +28,38 @@ constexpr uint16_t bios_segment = 0xF000;
 constexpr uint16_t bios_iret = 0xFF53;          // a bare IRET
 constexpr uint16_t bios_hardware = 0xE000;      // + vector: end of interrupt, IRET
 constexpr uint16_t program_segment = 0x1C00;    // where the program's routines lie
-// Bytes the wire to the line holds while the line is full.
-constexpr size_t line_queue_limit = 4096;
+// Bytes the wire to the line holds: what the line cannot take yet, and
+// what the UART sends between two writes to the line.
+constexpr size_t line_queue_limit = 32768;
+// Setting the interrupt flag hands the queue to the line once it holds this
+// much, or once its first byte has waited a timer tick; the idle wait hands
+// over whatever it holds. Many small pieces of a long send so become few
+// writes.
+constexpr size_t line_queue_batch = 16384;
+constexpr int64_t line_queue_wait_ms = 55;
+
+// Bytes on their way from the UART to the line, oldest first.
+struct LineQueue {
+    uint8_t bytes[line_queue_limit];
+    size_t count = 0;
+
+    bool empty() const { return count == 0; }
+    size_t size() const { return count; }
+    const uint8_t* data() const { return bytes; }
+    void clear() { count = 0; }
+    size_t put(const uint8_t* from, size_t n)
+    {
+        if (n > line_queue_limit - count) n = line_queue_limit - count;
+        std::memcpy(bytes + count, from, n);
+        count += n;
+        return n;
+    }
+    void drop_front(size_t n)
+    {
+        std::memmove(bytes, bytes + n, count - n);
+        count -= n;
+    }
+};
 
 struct Machine {
     UartSlot uarts[3] = {{0x3F8, 4, {}}, {0x2F8, 3, {}}, {0x3E8, 4, {}}};
@@ -40,36 +72,58 @@ struct Machine {
     int stray = 0;
     std::vector<Routine> routines;
     UartSlot* connected = nullptr;  // the UART on the caller's line
-    std::vector<uint8_t> line_queue;
+    LineQueue line_queue;
+    int64_t queued_since_ms = 0;      // when the queue's first byte came
+
+    Machine();
 };
 
 void reset_machine(Machine& m);
 
-Machine& pc()
-{
-    static Machine m;
-    static bool powered_on = false;
-    if (!powered_on) {
-        powered_on = true;
-        reset_machine(m);
-    }
-    return m;
-}
+Machine::Machine() { reset_machine(*this); }
 
-UartSlot* slot_for(uint16_t port)
+Machine machine;
+
+inline Machine& pc() { return machine; }
+
+inline UartSlot* slot_for(uint16_t port)
 {
-    for (UartSlot& s : pc().uarts)
+    Machine& m = pc();
+    if (m.connected && uint16_t(port - m.connected->base) < 8) return m.connected;
+    for (UartSlot& s : m.uarts)
         if (port >= s.base && port < s.base + 8) return &s;
     return nullptr;
+}
+
+void set_line_level(int irq)
+{
+    Machine& m = pc();
+    bool level = false;
+    for (const UartSlot& s : m.uarts)
+        if (s.irq == irq && s.output) level = true;
+    pic_set_line(m.pics, irq, level);
+}
+
+// Brings the controller's line of a UART up to date with the chip's
+// output (UARTs on one line share it).
+void refresh_line(UartSlot& slot)
+{
+    // Inside an interrupt routine the lines are brought up to date when it
+    // returns, before the next interrupt is taken.
+    if (pc().delivering) return;
+    bool out = uart_interrupt_output(slot.chip);
+    if (out == slot.output) return;
+    slot.output = out;
+    set_line_level(slot.irq);
 }
 
 void update_lines()
 {
     Machine& m = pc();
-    bool level[16] = {};
-    for (const UartSlot& s : m.uarts)
-        if (uart_interrupt_output(s.chip)) level[s.irq] = true;
-    for (const UartSlot& s : m.uarts) pic_set_line(m.pics, s.irq, level[s.irq]);
+    const bool delivering = m.delivering;
+    m.delivering = false;
+    for (UartSlot& s : m.uarts) refresh_line(s);
+    m.delivering = delivering;
 }
 
 void run_vector(int vector)
@@ -116,11 +170,10 @@ size_t wire_receive(void*, uint8_t* bytes, size_t room) { return line_read(bytes
 bool wire_receive_waiting(void*) { return line_input_waiting(); }
 size_t wire_transmit(void*, const uint8_t* bytes, size_t length)
 {
-    auto& queue = pc().line_queue;
-    size_t room = line_queue_limit - queue.size();
-    size_t n = length < room ? length : room;
-    queue.insert(queue.end(), bytes, bytes + n);
-    return n;
+    Machine& m = pc();
+    auto& queue = m.line_queue;
+    if (queue.empty()) m.queued_since_ms = clock_instance().steady_ms();
+    return queue.put(bytes, length);
 }
 bool wire_carrier(void*) { return line_carrier(); }
 void flush_queue_waiting()
@@ -145,7 +198,8 @@ bool flush_queue()
     auto& queue = pc().line_queue;
     if (queue.empty()) return false;
     size_t n = line_write_some(queue.data(), queue.size());
-    queue.erase(queue.begin(), queue.begin() + long(n));
+    queue.drop_front(n);
+    if (n > 0 && !queue.empty()) pc().queued_since_ms = clock_instance().steady_ms();
     return n > 0;
 }
 
@@ -202,8 +256,12 @@ UartSlot* wire_up(uint16_t base, uint8_t irq, const UartWire& wire)
         if (candidate.base == base) s = &candidate;
     if (!s || irq > 15) return nullptr;
     for (UartSlot& other : m.uarts) other.chip.wire = UartWire{};
+    const int old_irq = s->irq;
     s->irq = irq;
+    s->output = false;
+    set_line_level(old_irq);
     s->chip.wire = wire;
+    refresh_line(*s);
     m.connected = s;
     return s;
 }
@@ -212,24 +270,28 @@ UartSlot* wire_up(uint16_t base, uint8_t irq, const UartWire& wire)
 
 uint8_t pc_in(uint16_t port)
 {
+    Machine& m = pc();
     uint8_t value = 0xFF;
-    if (UartSlot* s = slot_for(port))
+    if (UartSlot* s = slot_for(port)) {
         value = uart_read(s->chip, uint8_t(port - s->base));
-    else
-        value = pic_read(pc().pics, port);
-    update_lines();
-    deliver();
+        if (!m.delivering) refresh_line(*s);
+    } else {
+        value = pic_read(m.pics, port);
+    }
+    if (m.interrupt_flag && !m.delivering) deliver();
     return value;
 }
 
 void pc_out(uint16_t port, uint8_t value)
 {
-    if (UartSlot* s = slot_for(port))
+    Machine& m = pc();
+    if (UartSlot* s = slot_for(port)) {
         uart_write(s->chip, uint8_t(port - s->base), value);
-    else
-        pic_write(pc().pics, port, value);
-    update_lines();
-    deliver();
+        if (!m.delivering) refresh_line(*s);
+    } else {
+        pic_write(m.pics, port, value);
+    }
+    if (m.interrupt_flag && !m.delivering) deliver();
 }
 
 void pc_disable_interrupts() { pc().interrupt_flag = false; }
@@ -239,9 +301,14 @@ void pc_enable_interrupts()
     Machine& m = pc();
     m.interrupt_flag = true;
     deliver();
-    // What the handler handed to the wire goes on to the line now, so that a
-    // sender never waits on bytes the line could have taken.
-    for (int round = 0; round < 4 && !m.line_queue.empty(); ++round) {
+    // What the handler handed to the wire goes on to the line in batches, so
+    // that a sender never waits on bytes the line could have taken.
+    auto batch_due = [&m] {
+        return m.line_queue.size() >= line_queue_batch ||
+               (!m.line_queue.empty() &&
+                clock_instance().steady_ms() - m.queued_since_ms >= line_queue_wait_ms);
+    };
+    for (int round = 0; round < 4 && batch_due(); ++round) {
         if (!flush_queue() || !m.connected || !uart_transmit(m.connected->chip)) break;
         deliver();
     }

@@ -35,6 +35,10 @@ uint8_t pop(UartFifo& f)
 
 void drop_front(UartFifo& f, size_t n)
 {
+    if (n == f.count) {
+        f.count = 0;
+        return;
+    }
     std::memmove(f.bytes, f.bytes + n, f.count - n);
     f.count = uint8_t(f.count - n);
 }

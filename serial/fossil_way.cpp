@@ -49,6 +49,7 @@ bool fossil_way_open(const SerialSettings& settings)
 
 void fossil_way_close() { call(0x05); }
 
+
 bool fossil_way_carrier() { return status() & 0x0080; }
 
 void fossil_way_set_dtr(bool raise) { call(0x06, raise ? 1 : 0); }
@@ -63,12 +64,21 @@ void fossil_way_clear_inbound() { call(0x0A); }
 
 uint8_t fossil_way_get_char() { return uint8_t(call(0x02) & 0xFF); }
 
+namespace {
+
+// Giving up the time slice waits for the caller: only while the driver
+// still has no room.
+void wait_for_room()
+{
+    serial_run_kernel();
+    if (!(status() & 0x2000)) serial_release_slice();
+}
+
+}  // namespace
+
 void fossil_way_send_char(uint8_t ch)
 {
-    while (call(0x0B, ch) == 0) {
-        serial_run_kernel();
-        serial_release_slice();
-    }
+    while (call(0x0B, ch) == 0) wait_for_room();
 }
 
 void fossil_way_send_buffer(const uint8_t* bytes, uint16_t length)
@@ -84,7 +94,6 @@ void fossil_way_send_buffer(const uint8_t* bytes, uint16_t length)
         bytes += taken;
         length = uint16_t(length - taken);
         if (length == 0) break;
-        serial_run_kernel();
-        serial_release_slice();
+        wait_for_room();
     }
 }

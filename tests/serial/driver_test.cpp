@@ -169,6 +169,7 @@ TEST_P(OpenTest, ProgramsTheChips)
 
     // A byte each way, and no controller left in service afterwards.
     serial_send_buffer(reinterpret_cast<const uint8_t*>("hi"), 2);
+    idle_wait();  // the door waits: what the UART sent reaches the line
     EXPECT_EQ(read_caller(), "hi");
     ASSERT_EQ(write(caller_fd, "k", 1), 1);
     idle_wait();
