@@ -3,6 +3,7 @@
 
 #include "door/log.h"
 #include "platform/keyboard.h"
+#include "session/status_line.h"
 
 namespace {
 
@@ -45,16 +46,7 @@ void ChatSessionTest::SetUp()
     door.paging_start = 1440;
     door.paging_end = 1440;
     door.page_duration = 15;
-    door.paging_status_page = 0xFF;
-    door.text_page_unavailable = "\n\rSorry, the system operator is not available at this time.\n\r";
-    door.text_press_enter = "Press [Enter] to continue";
-    door.text_page_reason =
-        "               Why would you like to chat? (Blank line to cancel)\n\r";
-    door.text_paging = "\n\rPaging system operator for chat";
-    door.text_page_no_response = " No response.\n\r\n\r";
-    door.text_chat_start =
-        "\n\rThe system operator has placed you in chat mode to talk with you:\n\r\n\r";
-    door.text_chat_end = "\n\rChat mode ended.\n\r\n\r";
+    door.paging_status_page = status_page_unchanged;
 }
 
 void ChatSessionTest::TearDown()

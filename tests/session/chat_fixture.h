@@ -1,5 +1,5 @@
 // Page and chat sessions on the fake clock: a remote ANSI caller whose bytes
-// the test reads with the moment each was sent, the page and chat texts, and
+// the test reads with the moment each was sent, the page and chat settings, and
 // a script of what the caller and the sysop do, one step at each wait for
 // input (each release of the time slice).
 #pragma once

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "door/log.h"
+#include "door/texts.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/video.h"
@@ -67,26 +68,7 @@ void SessionTest::start_session()
     door.status_layout = door_status_builtin_layout;
     door_status_builtin_layout(status_message_set_up);
 
-    door.text_inactivity_warning =
-        "\n\rWARNING: Inactivity timeout in 5 seconds, press a key now to remain online.\n\r\n\r";
-    door.text_inactivity_timeout =
-        "\n\rMaximum user inactivity time has elapsed, please call again.\n\r\n\r";
-    door.text_time_warning =
-        "\n\rWARNING: You only have %d minute(s) remaining for this session.\n\r\n\r";
-    door.text_time_expired = "\n\rSorry, you have used up of your time for this session.\n\r\n\r";
-    door.text_before_shell = "\n\rPlease wait a moment...\n\r";
-    door.text_after_shell = "\n\r...Thanks for waiting\n\r\n\r";
-    door.text_status_row1 =
-        "                                                                     [Node:     ";
-    door.text_status_connection = "%s of %s at %u BPS";
-    door.text_status_row2 =
-        "Security:        Time:                                               [F9]=Help ";
-    door.text_status_time = "%d mins   ";
-    door.text_status_sysop_next = "[SN] ";
-    door.text_status_wants_chat = "[Want-Chat]";
-    door.text_status_keyboard = "[Keyboard]";
-    door.text_status_help =
-        "  Alt: [C]hat [H]angup [L]ockout [J]Dos [K]eyboard-Off [D]rop to BBS            ";
+    door_set_builtin_texts();
     door.text_status_banner = "Vesk test banner";
 
     start = clock_seconds();

@@ -5,7 +5,7 @@
 // SessionTest then sets a session up directly in the control block, as
 // start-up would leave it but without running it: a local session with the
 // input buffer, the local screen, the built-in status-line layout and its
-// keys (the status line off), the default texts, recorders for the session's
+// keys (the status line off), the built-in texts with a test banner, recorders for the session's
 // end and the kernel's messages, and program ends that return to the test
 // (exit_no_terminate). use_remote_line makes the session remote.
 //

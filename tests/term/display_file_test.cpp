@@ -31,7 +31,6 @@ protected:
         door.page_pausing = 1;
         door.user_screen_length = 23;
         door.text_page_prompt = "More?";
-        door.text_sending_rip = "\xb4 Sending RIP File \xc3";
         door.page_yes_key = 'y';
         door.page_no_key = 'n';
         door.page_nonstop_key = '=';
