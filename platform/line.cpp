@@ -285,6 +285,11 @@ std::string encode_for_line(const uint8_t* bytes, size_t length)
     return out;
 }
 
+// The descriptor whose client's terminal type chose the character set, and
+// the choice, kept across a close and reopen around a child program.
+int auto_charset_fd = -1;
+bool auto_charset_utf8 = false;
+
 // How long a telnet client may take to say its terminal type.
 constexpr int terminal_type_wait_ms = 1000;
 
@@ -387,8 +392,16 @@ bool line_open()
         std::string hello = TelnetFilter::opening();
         write_all(hello.data(), hello.size());
     }
-    if (charset_name == "auto" && line.transport == Transport::telnet)
-        choose_charset_by_terminal_type();
+    if (charset_name == "auto" && line.transport == Transport::telnet) {
+        // Reopened after a child program: the client was asked already.
+        if (line.in == auto_charset_fd) {
+            line.utf8 = auto_charset_utf8;
+        } else {
+            choose_charset_by_terminal_type();
+            auto_charset_fd = line.in;
+            auto_charset_utf8 = line.utf8;
+        }
+    }
     idle_add_source(line.in);
     return true;
 }

@@ -138,8 +138,8 @@ void wait_until_sent(uint32_t bytes)
 {
     if (local_session()) return;
     const uint32_t cps = std::max<uint32_t>(door.baud_rate / 10, 1);
-    const int64_t limit = clock_seconds() + bytes / cps + 60;
-    while (serial_outbound_pending() && clock_seconds() < limit) {
+    const int64_t limit = clock_steady_seconds() + bytes / cps + 60;
+    while (serial_outbound_pending() && clock_steady_seconds() < limit) {
         door_kernel();
         door_release_slice();
     }
