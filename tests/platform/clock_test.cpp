@@ -83,8 +83,10 @@ TEST(RealClock, IsTheWallClockShiftedByTheLocalOffset)
     time_t before = time(nullptr);
     int64_t local = clock_seconds();
     time_t after = time(nullptr);
+    // time() reads the coarse clock, which may lag the precise one by a
+    // tick: the precise reading can be one second past the second call.
     EXPECT_GE(local, int64_t(before) + 5 * 3600);
-    EXPECT_LE(local, int64_t(after) + 5 * 3600);
+    EXPECT_LE(local, int64_t(after) + 5 * 3600 + 1);
     if (saved)
         setenv("TZ", saved_tz.c_str(), 1);
     else
