@@ -41,6 +41,7 @@ struct Line {
     bool in_blocks = false;   // reading in could wait
     bool dcd = true;          // a serial device's carrier, as last asked
     int64_t dcd_asked_ms = -1;
+    int64_t wrote_ms = -1;    // when bytes were last written, -1: since asked
     bool raw_mode_set = false;
     termios saved_mode{};
     TelnetFilter telnet;
@@ -170,6 +171,7 @@ size_t write_now(const char* bytes, size_t length)
         if (n <= 0) break;
         done += size_t(n);
     }
+    if (done > 0) line.wrote_ms = clock_instance().steady_ms();
     return line.hung_up ? length : done;
 }
 
@@ -539,6 +541,14 @@ bool line_output_pending()
 {
     if (line.transport == Transport::none || line.hung_up) return false;
     if (!line.unsent.empty()) return true;
+    // Bytes written less than a tick ago count as on their way without
+    // asking the terminal, so a burst of output asks it no more than once a
+    // tick; a drain wait only waits a tick longer for it.
+    if (line.wrote_ms >= 0) {
+        const int64_t now = clock_instance().steady_ms();
+        if (now >= line.wrote_ms && now - line.wrote_ms < 55) return true;
+        line.wrote_ms = -1;
+    }
     int queued = 0;
     return ioctl(line.out, TIOCOUTQ, &queued) == 0 && queued > 0;
 }

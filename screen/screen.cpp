@@ -103,6 +103,9 @@ void next_line()
     }
 }
 
+// The characters that move the cursor or ring instead of being drawn.
+bool is_control(uint8_t ch) { return ch == 13 || ch == 10 || ch == 8 || ch == 7; }
+
 // One character at the stored cursor, without touching the hardware cursor.
 void put_one(uint8_t ch)
 {
@@ -239,7 +242,27 @@ void screen_write(const char* bytes, size_t length)
 {
     if (!bytes) return;
     follow_hardware_cursor();
-    for (size_t k = 0; k < length; ++k) put_one(static_cast<uint8_t>(bytes[k]));
+    size_t k = 0;
+    while (k < length) {
+        // A run of plain characters goes into the row in one pass.
+        const size_t room = size_t(width() - st.column);
+        uint8_t* p = cell(st.left + st.column, st.top + st.row);
+        size_t n = 0;
+        for (; n < room && k + n < length && !is_control(uint8_t(bytes[k + n])); ++n) {
+            p[2 * n] = uint8_t(bytes[k + n]);
+            p[2 * n + 1] = st.attribute;
+        }
+        if (n == 0) {
+            put_one(uint8_t(bytes[k++]));
+            continue;
+        }
+        k += n;
+        st.column += int(n);
+        if (st.column >= width()) {
+            st.column = 0;
+            next_line();
+        }
+    }
     move_hardware_cursor();
 }
 

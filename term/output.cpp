@@ -177,6 +177,7 @@ void door_printf(const char* format, ...)
     // gathered into one write.
     door_kernel();
     Gathering gathering;
+    const char codes[3] = {colour_code ? colour_code : attrib_code, attrib_code, '\0'};
     bool code_seen = false;
     const char* run = printf_buffer;
     uint16_t run_length = 0;
@@ -206,8 +207,10 @@ void door_printf(const char* format, ...)
             if (!*++p) break;
             run = p;
         } else {
-            ++run_length;
-            ++p;
+            // The plain characters up to the next code character join the run.
+            const size_t plain = std::strcspn(p, codes);
+            run_length = static_cast<uint16_t>(run_length + plain);
+            p += plain;
         }
     }
     if (!code_seen) {
