@@ -203,6 +203,9 @@ bool RecordFile::transfer(int32_t n, bool writing)
             if (moved == 1) record = scratch_;
         }
         if (moved == 1) return true;
+        // A record past the end of the file is not there to read: opening
+        // the file again would not bring it.
+        if (!writing && int64_t(dos_file_length(stream)) < offset + record_size_) return false;
     }
     return false;
 }

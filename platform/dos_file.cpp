@@ -234,6 +234,18 @@ bool times_of(DosDateTime when, timespec times[2])
 
 }  // namespace
 
+// Opens a host path; -1 with errno set when it cannot. A write-only stream
+// still reads its descriptor where the file allows it: the sharing locks are
+// read locks, which need read access.
+static int open_host(const std::string& host, int flags)
+{
+    if ((flags & O_ACCMODE) == O_WRONLY) {
+        int fd = open(host.c_str(), (flags & ~O_ACCMODE) | O_RDWR, 0666);
+        if (fd >= 0 || errno != EACCES) return fd;
+    }
+    return open(host.c_str(), flags, 0666);
+}
+
 // Opens a DOS path, or a host path as it stands when host_given is set.
 static DosStream* open_stream(const char* dos_path, bool host_given, const char* mode, int share,
                               DosError* error)
@@ -273,24 +285,28 @@ static DosStream* open_stream(const char* dos_path, bool host_given, const char*
     }
     flags |= readable && writable ? O_RDWR : writable ? O_WRONLY : O_RDONLY;
 
+    // An open that creates nothing tries the name as written and looks for
+    // it without regard to case only when that is missing, so an existing
+    // file costs no look before its open; one that may create finds its name
+    // first, so that it never makes a second file beside one in other case.
     std::string host;
+    const bool creates = (flags & O_CREAT) != 0;
     if (host_given) {
         host = dos_path;
-    } else if (!dos_host_path(dos_path, host)) {
+    } else if (!(creates ? dos_host_path(dos_path, host) : dos_host_path_as_written(dos_path, host))) {
         set_error(error, DosError::not_found);
         return nullptr;
     }
-    // A write-only stream still reads its descriptor where the file allows
-    // it: the sharing locks are read locks, which need read access.
-    int fd = -1;
-    if ((flags & O_ACCMODE) == O_WRONLY) {
-        fd = open(host.c_str(), (flags & ~O_ACCMODE) | O_RDWR, 0666);
-        if (fd < 0 && errno != EACCES) {
-            set_error(error, error_for(errno));
-            return nullptr;
+    int fd = open_host(host, flags);
+    if (fd < 0 && !host_given && !creates && (errno == ENOENT || errno == ENOTDIR)) {
+        std::string found;
+        if (dos_host_path_by_case(dos_path, found) && found != host) {
+            host = found;
+            fd = open_host(host, flags);
+        } else {
+            errno = ENOENT;
         }
     }
-    if (fd < 0) fd = open(host.c_str(), flags, 0666);
     if (fd < 0) {
         set_error(error, error_for(errno));
         return nullptr;
@@ -302,8 +318,9 @@ static DosStream* open_stream(const char* dos_path, bool host_given, const char*
         return nullptr;
     }
     // Opened without blocking so that a FIFO cannot hang the open; a FIFO
-    // stays so (it then gives and takes nothing), other files block.
-    if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode))
+    // stays so (it then gives and takes nothing), and so does a plain file,
+    // which never blocks anyway; devices block.
+    if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode) && !S_ISREG(st.st_mode))
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!take_share(fd, writable, share)) {
         close(fd);
@@ -542,9 +559,8 @@ bool dos_set_path_time(const char* dos_path, DosDateTime when)
 bool dos_find_first(const char* dos_path, uint8_t attrib, DosFindResult* result)
 {
     std::string host;
-    if (!result || !dos_host_path(dos_path, host)) return false;
     struct stat st{};
-    if (stat(host.c_str(), &st) != 0) return false;
+    if (!result || dos_host_path_lookup(dos_path, host, &st) != 1) return false;
     bool directory = S_ISDIR(st.st_mode);
     if (directory && !(attrib & 0x10)) return false;
     size_t slash = host.find_last_of('/');
@@ -597,7 +613,7 @@ bool dos_file_exists(const char* dos_path)
 {
     std::string host;
     struct stat st{};
-    return dos_host_path(dos_path, host) && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return dos_host_path_lookup(dos_path, host, &st) == 1 && S_ISREG(st.st_mode);
 }
 
 bool dos_remove(const char* dos_path)

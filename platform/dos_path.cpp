@@ -76,9 +76,16 @@ std::string working_directory()
 
 }  // namespace
 
-bool dos_host_path(const char* dos_path, std::string& host)
+namespace {
+
+// A DOS path taken apart: where it starts, and its components.
+struct SplitPath {
+    std::string base;
+    std::vector<std::string> components;
+};
+
+bool split(const char* dos_path, SplitPath& out)
 {
-    host.clear();
     if (!dos_path) return false;
     const char* rest = dos_path;
     int drive = current_drive;
@@ -94,43 +101,44 @@ bool dos_host_path(const char* dos_path, std::string& host)
     // The starting directory: the drive's root for an absolute path; for a
     // relative one, the working directory when it is on that drive (a path
     // without a drive is always relative to the working directory).
-    std::string base;
     if (is_separator(*rest)) {
-        base = root;
+        out.base = root;
     } else if (drive_given && drive != current_drive) {
-        base = root;
+        out.base = root;
     } else {
-        base = "";  // relative to the working directory
+        out.base = "";  // relative to the working directory
     }
 
-    std::vector<std::string> components;
     std::string part;
     for (const char* p = rest;; ++p) {
         if (*p == '\0' || is_separator(*p)) {
-            if (!part.empty()) components.push_back(part);
+            if (!part.empty()) out.components.push_back(part);
             part.clear();
             if (*p == '\0') break;
         } else {
             part += *p;
         }
     }
+    return true;
+}
 
-    std::string path = base;
-    for (const std::string& c : components) path = join(path, c);
-    if (path.empty()) path = ".";
+std::string as_written(const SplitPath& split_path)
+{
+    std::string path = split_path.base;
+    for (const std::string& c : split_path.components) path = join(path, c);
+    return path.empty() ? "." : path;
+}
 
-    struct stat st{};
-    if (stat(path.c_str(), &st) == 0) {
-        host = path;
-        return true;
-    }
-
-    // Walk component by component, taking the exact name when it exists, a
-    // name that differs only in case otherwise, and the name as given when
-    // neither exists (a new file, or a directory that is not there).
-    path = base;
+// Walks component by component, taking the exact name when it exists, a
+// name that differs only in case otherwise, and the name as given when
+// neither exists (a new file, or a directory that is not there). The first
+// component missing ends the walk, so one directory at most is listed.
+std::string by_case(const SplitPath& split_path)
+{
+    std::string path = split_path.base;
     bool walking = true;
-    for (const std::string& c : components) {
+    struct stat st{};
+    for (const std::string& c : split_path.components) {
         std::string name = c;
         if (walking && c != "." && c != "..") {
             std::string candidate = join(path, c);
@@ -144,7 +152,50 @@ bool dos_host_path(const char* dos_path, std::string& host)
         }
         path = join(path, name);
     }
-    host = path.empty() ? "." : path;
+    return path.empty() ? "." : path;
+}
+
+}  // namespace
+
+int dos_host_path_lookup(const char* dos_path, std::string& host, struct stat* st)
+{
+    host.clear();
+    SplitPath split_path;
+    if (!split(dos_path, split_path)) return -1;
+    struct stat own{};
+    if (!st) st = &own;
+    host = as_written(split_path);
+    if (stat(host.c_str(), st) == 0) return 1;
+    host = by_case(split_path);
+    return stat(host.c_str(), st) == 0 ? 1 : 0;
+}
+
+bool dos_host_path(const char* dos_path, std::string& host)
+{
+    host.clear();
+    SplitPath split_path;
+    if (!split(dos_path, split_path)) return false;
+    host = as_written(split_path);
+    struct stat st{};
+    if (stat(host.c_str(), &st) != 0) host = by_case(split_path);
+    return true;
+}
+
+bool dos_host_path_as_written(const char* dos_path, std::string& host)
+{
+    host.clear();
+    SplitPath split_path;
+    if (!split(dos_path, split_path)) return false;
+    host = as_written(split_path);
+    return true;
+}
+
+bool dos_host_path_by_case(const char* dos_path, std::string& host)
+{
+    host.clear();
+    SplitPath split_path;
+    if (!split(dos_path, split_path)) return false;
+    host = by_case(split_path);
     return true;
 }
 

@@ -7,9 +7,19 @@
 
 #include <string>
 
+struct stat;
+
 // The host path for a DOS path, resolved against the working directory.
 // Returns false (and leaves host empty) when the drive is not mapped.
 bool dos_host_path(const char* dos_path, std::string& host);
+// The same in two steps, for an open that tries the name as written first
+// and looks for it without regard to case only when it is missing: the
+// path as written (no look at the disk), and the path found by case.
+bool dos_host_path_as_written(const char* dos_path, std::string& host);
+bool dos_host_path_by_case(const char* dos_path, std::string& host);
+// dos_host_path together with what stat says of the path found: 1 when it
+// exists (st filled), 0 when it does not, -1 when the drive is not mapped.
+int dos_host_path_lookup(const char* dos_path, std::string& host, struct stat* st);
 
 // Current drive as DOS numbers it (0 = A:, 2 = C:) and the current
 // directory as DOS reports it: "C:\" and the working directory with "\".

@@ -248,6 +248,31 @@ TEST_F(DosFile, DatesAndTimesRoundTripInLocalTime)
     tzset();
 }
 
+// A name in other case opens the file that is there, for reading and for
+// writing; a new file gets its name as given.
+TEST_F(DosFile, OpensFindNamesWithoutRegardToCase)
+{
+    mkdir("NWork");
+    write("NWork/Language.Mnu", "English\r\n");
+    DosStream* s = dos_fopen("nwork\\LANGUAGE.MNU", "r", dos_deny_none, nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(read_all(s), "English\n");
+    dos_fclose(s);
+    s = dos_fopen("NWORK\\LANGUAGE.MNU", "wb", dos_deny_none, nullptr);
+    ASSERT_NE(s, nullptr);
+    dos_fputs("Deutsch", s);
+    dos_fclose(s);
+    EXPECT_EQ(read("NWork/Language.Mnu"), "Deutsch");
+    s = dos_fopen("NWORK\\NEW.DAT", "wb", dos_deny_none, nullptr);
+    ASSERT_NE(s, nullptr);
+    dos_fclose(s);
+    struct stat st {};
+    EXPECT_EQ(::stat(host("NWork/NEW.DAT").c_str(), &st), 0);
+    DosError why = DosError::none;
+    EXPECT_EQ(dos_fopen("NWORK\\NONE.DAT", "rb", dos_deny_none, &why), nullptr);
+    EXPECT_EQ(why, DosError::not_found);
+}
+
 TEST_F(DosFile, FindFirstAndExistenceWantFiles)
 {
     mkdir("Sub");
