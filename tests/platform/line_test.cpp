@@ -211,6 +211,26 @@ TEST_F(LineTest, TelnetNegotiatesFiltersAndEscapes)
     EXPECT_EQ(peer_receives(2), "\xFF\xFF");
 }
 
+// A UTF-8 caller on telnet: code page 437 goes out as UTF-8, with telnet's
+// rules on the translated bytes; the caller's UTF-8 comes back as code page
+// 437, split over reads or not.
+TEST_F(LineTest, Utf8CallerOnTelnet)
+{
+    setenv("DOOR_CHARSET", "utf8", 1);
+    make_socket_pair();
+    open_line("telnet:" + std::to_string(ours_));
+    unsetenv("DOOR_CHARSET");
+    EXPECT_TRUE(line_utf8());
+    peer_receives(15);  // the opening negotiation
+    line_sends("\xC4\x87\xFF\r\n");
+    EXPECT_EQ(peer_receives(10), "\u2500\u00e7\u00a0\r\n");
+    peer_sends("Fran\xC3");
+    EXPECT_EQ(line_takes(), "Fran");
+    peer_sends("\xA7" "ais\xFF\xFB\x1F\u20ac!");  // the rest, WILL NAWS, a euro sign
+    EXPECT_EQ(line_takes(), "\x87" "ais!");
+    EXPECT_EQ(peer_receives(3), "\xFF\xFE\x1F");
+}
+
 TEST_F(LineTest, PurgingInputDropsWhatHasArrived)
 {
     make_socket_pair();
