@@ -119,6 +119,7 @@ struct RipBox {
             screen_puts(shown);
         }
         door_restore_screen_state();
+        if (!saved) screen_cursor(true);
         return saved != nullptr;
     }
 
@@ -427,7 +428,10 @@ int16_t door_page_prompt(uint8_t* pausing)
     int16_t stop = 0;
     for (;;) {
         const char key = static_cast<char>(door_get_key(1));
-        if (key == 0) continue;
+        if (key == 0) {
+            door_get_key(1);  // an extended key's scan code is no answer
+            continue;
+        }
         if (is(key, door.page_yes_key) || key == key_enter) break;
         if (is(key, door.page_nonstop_key)) {
             *pausing = 0;

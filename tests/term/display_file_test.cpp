@@ -233,6 +233,7 @@ TEST_F(DisplayFileTest, PagePromptKeys)
         {"Ctrl-K", "\x0b", 1, false},
         {"s", "s", 1, false},
         {"unlisted keys are ignored", "xq7=", 1, true},
+        {"an extended key (Del, scan code 'S') is no answer", std::string("\0Syy", 4), 2, true},
     };
     for (const Keys& k : keys) {
         SCOPED_TRACE(k.name);
