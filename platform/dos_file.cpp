@@ -43,9 +43,12 @@ struct DosStream {
     bool append = false;
     int64_t pos = 0;  // file offset of the next byte to read or write
 
-    // Bytes of the file from cache_offset, used by character and line reads.
+    // Bytes of the file from cache_offset, used by character and line reads;
+    // at_end: the file ended where the cache ends when it was read.
     std::vector<unsigned char> cache;
     int64_t cache_offset = 0;
+    bool at_end = false;
+    bool regular = false;  // a plain file: a short read is its end
 
     // Translated text waiting to be written at pending_offset.
     std::string pending;
@@ -147,6 +150,7 @@ void drop_cache(DosStream* s)
 {
     s->cache.clear();
     s->cache_offset = 0;
+    s->at_end = false;
 }
 
 size_t read_at(DosStream* s, void* buffer, size_t length, int64_t offset)
@@ -158,6 +162,7 @@ size_t read_at(DosStream* s, void* buffer, size_t length, int64_t offset)
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         total += size_t(n);
+        if (s->regular) break;  // a plain file gives less only at its end
     }
     return total;
 }
@@ -166,11 +171,13 @@ size_t read_at(DosStream* s, void* buffer, size_t length, int64_t offset)
 int byte_at(DosStream* s, int64_t offset)
 {
     int64_t end = s->cache_offset + int64_t(s->cache.size());
+    if (offset == end && s->at_end) return -1;
     if (offset < s->cache_offset || offset >= end) {
         s->cache.resize(read_cache_size);
         size_t n = read_at(s, s->cache.data(), read_cache_size, offset);
         s->cache.resize(n);
         s->cache_offset = offset;
+        s->at_end = s->regular && n < read_cache_size;
         if (n == 0) return -1;
     }
     return s->cache[size_t(offset - s->cache_offset)];
@@ -342,6 +349,7 @@ static DosStream* open_stream(const char* dos_path, bool host_given, const char*
     s->writable = writable;
     s->append = append;
     s->pos = append && !truncate ? st.st_size : 0;
+    s->regular = S_ISREG(st.st_mode);
     return s;
 }
 

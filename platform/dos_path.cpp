@@ -164,9 +164,12 @@ int dos_host_path_lookup(const char* dos_path, std::string& host, struct stat* s
     if (!split(dos_path, split_path)) return -1;
     struct stat own{};
     if (!st) st = &own;
-    host = as_written(split_path);
+    const std::string written = as_written(split_path);
+    host = written;
     if (stat(host.c_str(), st) == 0) return 1;
     host = by_case(split_path);
+    // Nothing found in other case: the path is the one just looked at.
+    if (host == written) return 0;
     return stat(host.c_str(), st) == 0 ? 1 : 0;
 }
 
