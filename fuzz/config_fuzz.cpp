@@ -13,39 +13,24 @@
 #include "door/config.h"
 #include "door/exit.h"
 #include "door/init.h"
+#include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_session.h"
 
 namespace {
 
-std::string directory;
 std::string config_path;
 std::string started_in;  // libFuzzer's own paths are relative to it
 
 void set_up_once()
 {
-    if (!directory.empty()) return;
-    char pattern[] = "/tmp/vesk-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    directory = pattern;
-    config_path = directory + "/VESK.CFG";
+    if (!fuzz_make_directory()) return;
+    config_path = fuzz_directory + "/VESK.CFG";
     started_in = std::filesystem::current_path().string();
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
-    });
     for (const char* name : {"RA", "QUICK", "PCB", "BBS", "TASK", "DOOR_LINE", "DOOR_SCREEN_DUMP"})
         unsetenv(name);
     setenv("DOOR_CONSOLE", "none", 1);
     clock_install(&fuzz_clock);
     serial_install_device(&fuzz_line);
-}
-
-bool write_input(const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(config_path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace
@@ -55,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     set_up_once();
     // In the temporary directory for the run: the bare name and the custom
     // drop file are sought there.
-    if (chdir(directory.c_str()) != 0) std::abort();
-    if (!write_input(data, size)) {
+    if (chdir(fuzz_directory.c_str()) != 0) std::abort();
+    if (!fuzz_write_file(config_path, data, size)) {
         if (chdir(started_in.c_str()) != 0) std::abort();
         return 0;
     }

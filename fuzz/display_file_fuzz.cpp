@@ -13,39 +13,22 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_session.h"
 #include "term/display_file.h"
 
 namespace {
 
-std::string directory;
-
-void set_up_once()
-{
-    if (!directory.empty()) return;
-    char pattern[] = "/tmp/vesk-fuzz-display-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    directory = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
-    });
-}
-
 bool write_file(const std::string& name, const uint8_t* data, size_t size)
 {
-    const std::string path = directory + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
+    return fuzz_write_file(fuzz_directory + "/" + name, data, size);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    set_up_once();
+    fuzz_make_directory();
     if (size < 1) return 0;
     fuzz_session_start();
     const uint8_t flags = data[0];
@@ -70,11 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     for (const char* name : {"FUZZ.ANS", "FUZZ.RIP"}) {
         std::error_code ignored;
-        std::filesystem::remove(directory + "/" + name, ignored);
+        std::filesystem::remove(fuzz_directory + "/" + name, ignored);
     }
     if (!write_file("FUZZ.ANS", data + at, size - at)) return 0;
     if (door.user_rip && !write_file("FUZZ.RIP", data + at, size - at)) return 0;
-    const std::string base = directory + "/FUZZ";
+    const std::string base = fuzz_directory + "/FUZZ";
     if (flags & 0x08)
         door_hotkey_menu(base.c_str(), "xyz", 1);
     else

@@ -1,0 +1,37 @@
+// Files for the fuzz targets that read from disk: one temporary directory,
+// made at the first run and removed when the fuzzer ends, and a writer that
+// puts a run's bytes into a file whole.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+// The directory; empty until fuzz_make_directory has run.
+inline std::string fuzz_directory;
+
+// Makes the directory once; true on the first call.
+inline bool fuzz_make_directory()
+{
+    if (!fuzz_directory.empty()) return false;
+    char pattern[] = "/tmp/vesk-fuzz-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    fuzz_directory = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(fuzz_directory, ignored);
+    });
+    return true;
+}
+
+inline bool fuzz_write_file(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
