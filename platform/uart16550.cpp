@@ -17,7 +17,7 @@ bool loopback(const Uart16550& u) { return u.mcr & mcr_loop; }
 
 int capacity(const Uart16550& u) { return fifo_on(u) ? uart_fifo_size : 1; }
 
-int trigger_level(const Uart16550& u)
+inline int trigger_level(const Uart16550& u)
 {
     static const int levels[4] = {1, 4, 8, 14};
     return fifo_on(u) ? levels[u.fcr >> 6] : 1;
@@ -164,8 +164,19 @@ bool uart_interrupt_output(const Uart16550& uart)
 
 uint8_t uart_read(Uart16550& u, uint8_t reg)
 {
+    reg &= 7;
+    // The registers an interrupt handler reads most come first.
+    if (reg == uart_iir_fcr) {
+        uint8_t id = uart_identification(u);
+        if ((id & 0x0F) == 0x02) u.thre_pending = false;  // reading it answers the interrupt
+        return id;
+    }
+    if (reg == uart_lsr) {
+        uint8_t empty = u.tx.count == 0 ? 0x60 : 0x00;  // holding register and transmitter empty
+        return uint8_t((u.rx.count > 0 ? 0x01 : 0x00) | empty);
+    }
     const bool dlab = u.lcr & lcr_dlab;
-    switch (reg & 7) {
+    switch (reg) {
     case uart_data:
         if (dlab) return uint8_t(u.divisor & 0xFF);
         {
@@ -174,17 +185,8 @@ uint8_t uart_read(Uart16550& u, uint8_t reg)
             return b;
         }
     case uart_ier: return dlab ? uint8_t(u.divisor >> 8) : u.ier;
-    case uart_iir_fcr: {
-        uint8_t id = uart_identification(u);
-        if ((id & 0x0F) == 0x02) u.thre_pending = false;  // reading it answers the interrupt
-        return id;
-    }
     case uart_lcr: return u.lcr;
     case uart_mcr: return u.mcr;
-    case uart_lsr: {
-        uint8_t empty = u.tx.count == 0 ? 0x60 : 0x00;  // holding register and transmitter empty
-        return uint8_t((u.rx.count > 0 ? 0x01 : 0x00) | empty);
-    }
     case uart_msr: {
         follow_lines(u);
         uint8_t value = u.msr;
