@@ -98,7 +98,13 @@ TEST(Hosting, LocalClockStepsDuringASession)
     size_t seen = door.output().size();
     step_to("3600");
     door.send("1");
-    ASSERT_TRUE(door.wait_for_output(door.output().substr(0, seen) + "1")) << door.output();
+    // The echo follows the prompt's input field (which may arrive after the
+    // prompt) with no message between them.
+    ASSERT_TRUE(door.wait_for_output_that(
+        [&](const std::string& out) { return out.find('1', seen) != std::string::npos; }))
+        << door.output();
+    std::string between = door.output().substr(seen, door.output().find('1', seen) - seen);
+    EXPECT_EQ(between.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << between;
     step_to("-3600");
     door.send("\x7f");
     ASSERT_TRUE(door.wait_for_output("1\b \b")) << door.output();
