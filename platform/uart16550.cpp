@@ -207,6 +207,12 @@ void uart_write(Uart16550& u, uint8_t reg, uint8_t value)
             u.divisor_written = true;
             return;
         }
+        // An empty transmitter hands the byte straight to a wire that takes it.
+        if (u.tx.count == 0 && !loopback(u) && connected(u) &&
+            u.wire.transmit(u.wire.context, &value, 1) == 1) {
+            u.thre_pending = true;
+            return;
+        }
         u.thre_pending = false;
         if (u.tx.count < capacity(u)) u.tx.bytes[u.tx.count++] = value;
         transmit(u);
