@@ -140,14 +140,13 @@ def idle(vesk, seconds, remote):
         wakeups = (status_field(pid, "voluntary_ctxt_switches") - start_switches) / wall
         # A second stretch under strace counts the polls.
         trace = tempfile.NamedTemporaryFile(prefix="vesk-idle-", delete=False).name
+        traced_start = time.monotonic()
         tracer = subprocess.Popen(["strace", "-c", "-o", trace, "-p", str(pid)],
                                   stderr=subprocess.DEVNULL)
-        time.sleep(0.5)  # strace attaches
-        traced_start = time.monotonic()
         read_until(fd, b"\0never\0", traced_start + seconds)
-        traced = time.monotonic() - traced_start
         tracer.send_signal(signal.SIGINT)
         tracer.wait()
+        traced = time.monotonic() - traced_start
         counts = strace_counts(trace)
         os.unlink(trace)
         polls = counts.get("poll", 0) + counts.get("ppoll", 0)

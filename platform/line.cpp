@@ -41,7 +41,7 @@ struct Line {
     bool in_blocks = false;   // reading in could wait
     bool dcd = true;          // a serial device's carrier, as last asked
     int64_t dcd_asked_ms = -1;
-    int64_t wrote_ms = -1;    // when bytes were last written, -1: since asked
+    int64_t wrote_ms = -1;    // when bytes were last written; -1: the queue is empty since
     bool raw_mode_set = false;
     termios saved_mode{};
     TelnetFilter telnet;
@@ -544,13 +544,14 @@ bool line_output_pending()
     // Bytes written less than a tick ago count as on their way without
     // asking the terminal, so a burst of output asks it no more than once a
     // tick; a drain wait only waits a tick longer for it.
-    if (line.wrote_ms >= 0) {
-        const int64_t now = clock_instance().steady_ms();
-        if (now >= line.wrote_ms && now - line.wrote_ms < 55) return true;
-        line.wrote_ms = -1;
-    }
+    // A queue seen empty stays so until the next write.
+    if (line.wrote_ms < 0) return false;
+    const int64_t now = clock_instance().steady_ms();
+    if (now >= line.wrote_ms && now - line.wrote_ms < 55) return true;
     int queued = 0;
-    return ioctl(line.out, TIOCOUTQ, &queued) == 0 && queued > 0;
+    if (ioctl(line.out, TIOCOUTQ, &queued) == 0 && queued > 0) return true;
+    line.wrote_ms = -1;
+    return false;
 }
 
 void line_purge_input()
