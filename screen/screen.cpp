@@ -242,26 +242,62 @@ void screen_write(const char* bytes, size_t length)
 {
     if (!bytes) return;
     follow_hardware_cursor();
+    // A full-width window that scrolls keeps its rows as a ring while the
+    // text is written, and turns them into place once at the end, instead
+    // of moving the whole window at every line.
+    const bool ring = width() == video_columns && st.scroll && height() > 1;
+    const int rows = height();
+    int shift = 0;
+    auto row_start = [&](int row) {
+        return cell(st.left, st.top + (ring ? (row + shift) % rows : row));
+    };
+    auto new_line = [&] {
+        if (!ring || st.row < rows - 1) {
+            next_line();
+            return;
+        }
+        shift = (shift + 1) % rows;
+        uint8_t* p = row_start(rows - 1);
+        for (int c = 0; c < video_columns; ++c) {
+            p[2 * c] = blank;
+            p[2 * c + 1] = st.attribute;
+        }
+    };
     size_t k = 0;
     while (k < length) {
+        const uint8_t ch = uint8_t(bytes[k]);
+        if (is_control(ch)) {
+            if (ch == 10)
+                new_line();
+            else
+                put_one(ch);  // carriage return, backspace and bell move no row
+            ++k;
+            continue;
+        }
         // A run of plain characters goes into the row in one pass.
         const size_t room = size_t(width() - st.column);
-        uint8_t* p = cell(st.left + st.column, st.top + st.row);
+        uint8_t* p = row_start(st.row) + 2 * st.column;
         size_t n = 0;
         for (; n < room && k + n < length && !is_control(uint8_t(bytes[k + n])); ++n) {
             p[2 * n] = uint8_t(bytes[k + n]);
             p[2 * n + 1] = st.attribute;
         }
-        if (n == 0) {
-            put_one(uint8_t(bytes[k++]));
-            continue;
-        }
         k += n;
         st.column += int(n);
         if (st.column >= width()) {
             st.column = 0;
-            next_line();
+            new_line();
         }
+    }
+    if (shift != 0) {
+        // The rows that went round the ring's top come last.
+        const size_t row_bytes = size_t(video_columns) * 2;
+        const size_t top_bytes = size_t(shift) * row_bytes;
+        uint8_t* first = cell(0, st.top);
+        uint8_t held[video_rows * video_columns * 2];
+        std::memcpy(held, first, top_bytes);
+        std::memmove(first, first + top_bytes, size_t(rows - shift) * row_bytes);
+        std::memcpy(first + size_t(rows - shift) * row_bytes, held, top_bytes);
     }
     move_hardware_cursor();
 }

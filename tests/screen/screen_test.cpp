@@ -271,3 +271,47 @@ TEST_F(ScreenTest, PrintfFormatsAtTheCursor)
 }
 
 }  // namespace
+
+namespace {
+
+// Writing a block of bytes leaves the screen, the cursor and the colour as
+// writing them one by one does: long lines that wrap and scroll the window
+// many times over, control characters among them, in a full-width window
+// (whose rows the block write turns as a ring), a narrow one and one that
+// does not scroll.
+TEST_F(ScreenTest, ABlockWriteEqualsCharacterWrites)
+{
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += std::string(size_t(37 + i * 7 % 150), char('a' + i % 26)) + (i % 3 ? "\r\n" : "\n\b\b\r");
+    text += std::string("x\0y\a", 4);
+    struct Case {
+        int left, top, right, bottom;
+        bool scroll;
+    } cases[] = {{1, 1, 80, 23, true}, {1, 3, 80, 5, true}, {11, 2, 30, 9, true}, {1, 1, 80, 23, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "-" << c.right << "," << c.bottom);
+        std::string screens[2];
+        ScreenTextInfo infos[2];
+        for (int way = 0; way < 2; ++way) {
+            video_reset();
+            screen_init();
+            fill_rows();
+            screen_window(c.left, c.top, c.right, c.bottom);
+            screen_set_scroll(c.scroll);
+            screen_gotoxy(5, 2);
+            screen_set_attrib(0x1E);
+            if (way == 0)
+                for (char ch : text) screen_putch(ch);
+            else
+                screen_write(text.data(), text.size());
+            screens[way].assign(reinterpret_cast<const char*>(video_memory()), 4000);
+            infos[way] = info();
+        }
+        EXPECT_TRUE(screens[0] == screens[1]);
+        EXPECT_EQ(infos[0].cursor_column, infos[1].cursor_column);
+        EXPECT_EQ(infos[0].cursor_row, infos[1].cursor_row);
+    }
+}
+
+}  // namespace
