@@ -50,21 +50,19 @@ void start_remote_session()
     door_open_serial_port();
 }
 
-// Lines of about 400 characters with five colour changes each.
+// Lines of about 400 characters with five colour changes each, formatted by
+// door_printf itself as an application writes them.
+#define LINE_FORMAT                                                                  \
+    "`bright cyan`%06d `white`%s %s `bright yellow on blue`%s`grey` %s %s "           \
+    "`bright white`%s %s %s %s\r\n"
 void send_printf(size_t total)
 {
-    const char* words = "The quick brown fox jumps over the lazy dog";
-    size_t text = 0;
-    for (int n = 0; text < total; ++n) {
-        char line[512];
-        int length = std::snprintf(
-            line, sizeof line,
-            "`bright cyan`%06d `white`%s %s `bright yellow on blue`%s`grey` %s %s "
-            "`bright white`%s %s %s %s\r\n",
-            n, words, words, words, words, words, words, words, words, words);
-        door_printf("%s", line);
-        text += size_t(length);
-    }
+    const char* w = "The quick brown fox jumps over the lazy dog";
+    // Every line has the same length: the number always takes six digits.
+    char probe[512];
+    const size_t length = size_t(std::snprintf(probe, sizeof probe, LINE_FORMAT, 0, w, w, w, w, w, w, w, w, w));
+    for (size_t text = 0, n = 0; text < total; text += length, ++n)
+        door_printf(LINE_FORMAT, int(n % 1000000), w, w, w, w, w, w, w, w, w);
 }
 
 // A display screen: ANSI colour changes and text, 4 KiB a call.

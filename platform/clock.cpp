@@ -71,6 +71,13 @@ public:
         return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     }
 
+    int64_t steady_coarse_ms() override
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    }
+
     void delay_ms(uint32_t ms) override
     {
         timespec left{time_t(ms / 1000), long(ms % 1000) * 1000000L};

@@ -13,6 +13,9 @@ public:
     // Milliseconds on a steady clock that never jumps (from an arbitrary
     // start): elapsed time, which moving the local clock must not change.
     virtual int64_t steady_ms() = 0;
+    // The steady clock read in its coarse grain (a few milliseconds), which
+    // costs less: for asking whether a tick has passed, many times a call.
+    virtual int64_t steady_coarse_ms() { return steady_ms(); }
     // Waits for the given time.
     virtual void delay_ms(uint32_t ms) = 0;
     // Waits until one of the descriptors is readable or the timeout passes

@@ -101,7 +101,7 @@ void idle_wait()
     for (size_t i = 0; i < count; ++i) fds[i] = all[i].fd;
     clock_instance().wait_events(fds, static_cast<int>(count), looked_for, write_fd, one_tick_ms,
                                  events);
-    const int64_t now = clock_instance().steady_ms();
+    const int64_t now = clock_instance().steady_coarse_ms();
     for (size_t i = 0; i < count; ++i) {
         all[i].events = events[i];
         all[i].seen_ms = now;
@@ -117,7 +117,7 @@ void idle_wait()
 int idle_look(int fd)
 {
     Source* s = find(fd);
-    const int64_t now = clock_instance().steady_ms();
+    const int64_t now = clock_instance().steady_coarse_ms();
     if (s && fresh(*s, now)) return s->events;
     pollfd p{fd, looked_for, 0};
     int ready;

@@ -171,7 +171,7 @@ size_t write_now(const char* bytes, size_t length)
         if (n <= 0) break;
         done += size_t(n);
     }
-    if (done > 0) line.wrote_ms = clock_instance().steady_ms();
+    if (done > 0) line.wrote_ms = clock_instance().steady_coarse_ms();
     return line.hung_up ? length : done;
 }
 
@@ -435,7 +435,7 @@ bool line_carrier()
     if (line.transport == Transport::none || line.hung_up) return false;
     if (line.serial_device) {
         // DCD, asked at most once a tick.
-        const int64_t now = clock_instance().steady_ms();
+        const int64_t now = clock_instance().steady_coarse_ms();
         if (line.dcd_asked_ms < 0 || now < line.dcd_asked_ms || now - line.dcd_asked_ms >= 55) {
             int bits = 0;
             if (ioctl(line.in, TIOCMGET, &bits) == 0) line.dcd = (bits & TIOCM_CAR) != 0;
@@ -546,7 +546,7 @@ bool line_output_pending()
     // tick; a drain wait only waits a tick longer for it.
     // A queue seen empty stays so until the next write.
     if (line.wrote_ms < 0) return false;
-    const int64_t now = clock_instance().steady_ms();
+    const int64_t now = clock_instance().steady_coarse_ms();
     if (now >= line.wrote_ms && now - line.wrote_ms < 55) return true;
     int queued = 0;
     if (ioctl(line.out, TIOCOUTQ, &queued) == 0 && queued > 0) return true;
