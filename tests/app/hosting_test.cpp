@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -104,7 +105,17 @@ TEST(Hosting, LocalClockStepsDuringASession)
         [&](const std::string& out) { return out.find('1', seen) != std::string::npos; }))
         << door.output();
     std::string between = door.output().substr(seen, door.output().find('1', seen) - seen);
-    EXPECT_EQ(between.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << between;
+    std::string text;  // what is left without the colour sequences
+    for (size_t i = 0; i < between.size(); ++i) {
+        if (between[i] != '\x1b') {
+            text += between[i];
+            continue;
+        }
+        while (i + 1 < between.size() && !std::isalpha(static_cast<unsigned char>(between[i + 1])))
+            ++i;
+        ++i;
+    }
+    EXPECT_EQ(text.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << between;
     step_to("-3600");
     door.send("\x7f");
     ASSERT_TRUE(door.wait_for_output("1\b \b")) << door.output();
