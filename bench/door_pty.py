@@ -68,6 +68,18 @@ def run_session(argv, root, remote, prompt=None):
     return seconds
 
 
+def true_on_pty(root, remote=False):
+    """/bin/true on a pty with the door's environment: what starting any
+    program costs. Returns the seconds from the start to its end."""
+    t0 = time.monotonic()
+    pid, fd = spawn(["/bin/true"], root, door_env(root, remote))
+    read_until(fd, None, t0 + 10)
+    os.waitpid(pid, 0)
+    seconds = time.monotonic() - t0
+    os.close(fd)
+    return seconds
+
+
 def spawn(argv, cwd, env):
     pid, fd = pty.fork()
     if pid == 0:
@@ -179,12 +191,7 @@ def session(vesk, least, runs, remote):
         for _ in range(runs):
             door_runs.append(run_session([vesk], root, remote))
             least_runs.append(run_session([least], root, remote, least_prompt))
-            t0 = time.monotonic()
-            pid, fd = spawn(["/bin/true"], root, door_env(root, remote))
-            read_until(fd, None, t0 + 10)
-            os.waitpid(pid, 0)
-            true_runs.append(time.monotonic() - t0)
-            os.close(fd)
+            true_runs.append(true_on_pty(root, remote))
     finally:
         shutil.rmtree(root, ignore_errors=True)
     door_s, least_s, true_s = (statistics.median(v) for v in (door_runs, least_runs, true_runs))
@@ -240,12 +247,7 @@ def startup(vesk, runs):
             os.close(fd)
             to_prompt.append(t1 - t0)
             session.append(t2 - t0)
-            t0 = time.monotonic()
-            pid, fd = spawn(["/bin/true"], root, door_env(root))
-            read_until(fd, None, t0 + 10)
-            os.waitpid(pid, 0)
-            true_runs.append(time.monotonic() - t0)
-            os.close(fd)
+            true_runs.append(true_on_pty(root))
         finally:
             shutil.rmtree(root, ignore_errors=True)
     ms = lambda values: f"{1000 * statistics.median(values):.2f} ms"
