@@ -4,6 +4,8 @@
 // can be compared byte for byte.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <iterator>
 #include <string>
 #include <vector>
@@ -53,6 +55,18 @@ inline std::string sample_doors_tmp_with(int language)
 }
 
 inline const std::string prompt_text = "Enter language Number or Enter to exit.   ";
+
+// Runs the door with the options given, chooses language 1 at the prompt and
+// checks that it ends with errorlevel 0 having saved the choice in DOORS.TMP.
+inline void expect_first_language_saved(const NodeDir& node, const DoorOptions& options)
+{
+    DoorProcess door;
+    ASSERT_TRUE(door.start(options));
+    ASSERT_TRUE(door.wait_for_screen_text(prompt_text)) << door.last_dump().text();
+    door.send("1\r");
+    EXPECT_EQ(door.wait_exit(), 0);
+    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(1));
+}
 
 // A DOOR.SYS of 52 lines (or the first count) for John Doe with 45 minutes
 // left; local (COM0:) unless a port and speed are given.

@@ -182,12 +182,7 @@ TEST(Hosting, ConfigurationFileByAnyPathAndWithAByteOrderMark)
             EXPECT_EQ(named.size(), 60u);
         }
         options.args = {named};
-        DoorProcess door;
-        ASSERT_TRUE(door.start(options));
-        ASSERT_TRUE(door.wait_for_screen_text(prompt_text)) << door.last_dump().text();
-        door.send("1\r");
-        EXPECT_EQ(door.wait_exit(), 0);
-        EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(1));
+        expect_first_language_saved(node, options);
     }
 }
 

@@ -205,12 +205,7 @@ TEST(CommandLine, NamesTheConfigurationFile)
 
     DoorOptions options = DoorOptions::for_node(node);
     options.args = {"NODE1234.CFG"};
-    DoorProcess door;
-    ASSERT_TRUE(door.start(options));
-    ASSERT_TRUE(door.wait_for_screen_text(prompt_text)) << door.last_dump().text();
-    door.send("1\r");
-    EXPECT_EQ(door.wait_exit(), 0);
-    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(1));
+    expect_first_language_saved(node, options);
 
     options.args = {std::string(5000, 'N')};
     DoorProcess refused;

@@ -202,6 +202,14 @@ private:
     int tell_, hear_;
 };
 
+// Waits for the child; its exit code, or -1 when a signal ended it.
+static int child_exit_code(pid_t child)
+{
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST_F(RecordFileTest, OtherProcessRetriesUntilTheLockIsReleased)
 {
     dirs.write_file("NODE1/P.DAT", std::string(42, 'x'));
@@ -227,10 +235,7 @@ TEST_F(RecordFileTest, OtherProcessRetriesUntilTheLockIsReleased)
     ASSERT_EQ(read(to_parent[0], &byte, 1), 1);  // second refusal
     dos_unlock(file.stream, 0, 42);
     ASSERT_EQ(write(to_child[1], "g", 1), 1);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(child_exit_code(child), 0);
     EXPECT_EQ(dirs.read_file("NODE1/P.DAT"), std::string(42, 'c'));
 }
 
@@ -251,10 +256,7 @@ TEST_F(RecordFileTest, OtherProcessGivesUpAfterSixtyAttempts)
         int64_t waited = clock.local_ms() - FakeClock().local_ms();
         _exit(moved == 0 && waited == 59 * 1000 ? 0 : 1);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(child_exit_code(child), 0);
     EXPECT_EQ(dirs.read_file("NODE1/Q.DAT"), std::string(42, 'x'));
 }
 

@@ -26,6 +26,17 @@ protected:
     }
 };
 
+// The status with which door_exit ends the program, or -1 when it returns.
+int program_end_status(uint16_t errorlevel, uint8_t hang_up)
+{
+    try {
+        door_exit(errorlevel, hang_up);
+    } catch (const ProgramEnded& ended) {
+        return ended.status;
+    }
+    return -1;
+}
+
 TEST_F(DoorExitTest, TimeSettlement)
 {
     struct Case {
@@ -60,13 +71,7 @@ TEST_F(DoorExitTest, EndsTheProgramWithTheErrorlevel)
 {
     door.local_mode = 1;
     door_init();
-    int status = -1;
-    try {
-        door_exit(7, 1);
-    } catch (const ProgramEnded& ended) {
-        status = ended.status;
-    }
-    EXPECT_EQ(status, 7);
+    EXPECT_EQ(program_end_status(7, 1), 7);
     EXPECT_FALSE(door_rt.runtime_started);
     EXPECT_EQ(door.line_slots[0], nullptr);
 }
@@ -147,13 +152,7 @@ TEST_F(DoorExitTest, ExitBeforeStartUpStartsFirst)
 {
     door.local_mode = 1;
     door.exit_no_terminate = 1;  // start-up clears it: the exit ends the program
-    int status = -1;
-    try {
-        door_exit(3, 0);
-    } catch (const ProgramEnded& ended) {
-        status = ended.status;
-    }
-    EXPECT_EQ(status, 3);
+    EXPECT_EQ(program_end_status(3, 0), 3);
     EXPECT_STREQ(door.user_name, "Sysop");
 }
 
