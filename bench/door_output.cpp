@@ -3,6 +3,7 @@
 // `door_output disp` sends an ANSI screen through door_disp with local echo.
 // bench/door_output.py runs it on a pseudo-terminal against cat of the same
 // bytes. An optional second argument gives the size in bytes.
+#include "bench/bench_colour_codes.h"
 #include "door/control.h"
 #include "door/init.h"
 #include "platform/clock.h"
@@ -38,15 +39,12 @@ void start_remote_session()
     door.baud_rate = 38400;
     door.user_ansi = 1;
     door.current_attribute = -1;
-    door.colour_code_char = '`';
-    door.attrib_code_char = '@';
     door.remote_keys_enabled = 1;
     door.user_time_left = 60;
     door.last_activity_time = clock_seconds();
     door.next_minute_time = clock_seconds() + 60;
     door.next_status_time = clock_seconds() + 3;
-    for (int i = 0; i < door_colour_word_count; ++i)
-        std::strcpy(door.colour_names[i], door_builtin_colour_names[i]);
+    bench_colour_codes();
     door_open_serial_port();
 }
 

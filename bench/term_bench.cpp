@@ -1,6 +1,7 @@
 // Speed of the local screen and the output paths that run for every byte
 // the door shows: a line written into video memory, a scrolling window, and
 // formatted text with colour codes sent to an ANSI caller.
+#include "bench/bench_colour_codes.h"
 #include "door/control.h"
 #include "platform/clock.h"
 #include "platform/video.h"
@@ -72,13 +73,10 @@ void BM_DoorPrintfWithColours(benchmark::State& state)
     door.baud_rate = 38400;
     door.user_ansi = 1;
     door.current_attribute = -1;
-    door.colour_code_char = '`';
-    door.attrib_code_char = '@';
     door.user_time_left = 60;
     door.next_minute_time = clock_seconds() + 1000000;
     door.next_status_time = clock_seconds() + 1000000;
-    for (int i = 0; i < door_colour_word_count; ++i)
-        std::strcpy(door.colour_names[i], door_builtin_colour_names[i]);
+    bench_colour_codes();
     for (auto _ : state) door_printf("`bright cyan`%2d. `bright white`%s\r\n", 7, "English");
     state.counters["bytes_sent"] = benchmark::Counter(static_cast<double>(line.bytes),
                                                       benchmark::Counter::kIsRate);
