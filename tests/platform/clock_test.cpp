@@ -1,6 +1,7 @@
 // The clock: local seconds, BIOS ticks and their midnight wrap, dates, and
 // the real clock's local offset.
 #include "platform/clock.h"
+#include "tests/platform/time_zone.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,10 +76,7 @@ TEST(ClockDate, BreaksLocalSecondsIntoFields)
 
 TEST(RealClock, IsTheWallClockShiftedByTheLocalOffset)
 {
-    const char* saved = std::getenv("TZ");
-    std::string saved_tz = saved ? saved : "";
-    setenv("TZ", "XST-5", 1);  // five hours east of UTC
-    tzset();
+    ScopedTimeZone zone("XST-5");  // five hours east of UTC
     clock_install(nullptr);
     time_t before = time(nullptr);
     int64_t local = clock_seconds();
@@ -87,11 +85,6 @@ TEST(RealClock, IsTheWallClockShiftedByTheLocalOffset)
     // tick: the precise reading can be one second past the second call.
     EXPECT_GE(local, int64_t(before) + 5 * 3600);
     EXPECT_LE(local, int64_t(after) + 5 * 3600 + 1);
-    if (saved)
-        setenv("TZ", saved_tz.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 TEST_F(ClockTest, SteppingTheLocalClockLeavesSteadyTimeAlone)

@@ -3,6 +3,7 @@
 #include "platform/dos_file.h"
 
 #include "host_dir.h"
+#include "tests/platform/time_zone.h"
 
 #include <cstdio>
 #include <cstring>
@@ -202,10 +203,7 @@ TEST_F(DosFile, DenyWriteConflictsWithWriters)
 
 TEST_F(DosFile, DatesAndTimesRoundTripInLocalTime)
 {
-    const char* saved = std::getenv("TZ");
-    std::string saved_tz = saved ? saved : "";
-    setenv("TZ", "XST-3", 1);  // three hours east of UTC, no daylight saving
-    tzset();
+    ScopedTimeZone zone("XST-3");  // three hours east of UTC, no daylight saving
 
     write("F.TXT", "12345");
     struct stat st{};
@@ -240,12 +238,6 @@ TEST_F(DosFile, DatesAndTimesRoundTripInLocalTime)
     EXPECT_EQ(got.date, when.date);
     EXPECT_EQ(got.time, when.time);
     EXPECT_EQ(read("COPY.TXT"), "text\r\n");
-
-    if (saved)
-        setenv("TZ", saved_tz.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 // A name in other case opens the file that is there, for reading and for
