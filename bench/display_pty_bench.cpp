@@ -7,6 +7,7 @@
 //
 //   build/bench/display_pty_bench [ROUNDS]    (default 15; medians printed)
 #include "bench/bench_ansi_screen.h"
+#include "bench/bench_pty.h"
 #include "bench/bench_remote_session.h"
 #include "door/control.h"
 #include "platform/clock.h"
@@ -19,7 +20,6 @@
 #include "term/input.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -84,15 +84,7 @@ double one_round(bool door_side, const std::string& file)
         if (door_side) show_as_door(slave_path, file);
         show_with_cat(slave_path, file);
     }
-    std::vector<char> buffer(65536);
-    size_t got = 0;
-    while (got < file_size) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 10000) <= 0) break;
-        const ssize_t n = read(master, buffer.data(), buffer.size());
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
+    const size_t got = bench_read_master(master, file_size);
     const auto end = std::chrono::steady_clock::now();
     int status = 0;
     close(slave);
@@ -104,12 +96,6 @@ double one_round(bool door_side, const std::string& file)
         std::exit(1);
     }
     return std::chrono::duration<double>(end - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace
@@ -128,7 +114,7 @@ int main(int argc, char** argv)
     }
     std::remove(file.c_str());
     rmdir(dir);
-    const double cat_s = median(cat_times), door_s = median(door_times);
+    const double cat_s = bench_percentile(cat_times, 0.5), door_s = bench_percentile(door_times, 0.5);
     const double mb = static_cast<double>(file_size) / 1e6;
     std::printf("rounds: %d, file: %zu bytes of ANSI\n", rounds, file_size);
     std::printf("cat:          median %.2f ms, %.0f MB/s\n", 1000 * cat_s, mb / cat_s);

@@ -10,6 +10,7 @@
 // Each round makes a fresh raw pseudo-terminal and a forked writer.
 //
 //   build/bench/serial_pty_bench [ROUNDS]    (default 9; medians printed)
+#include "bench/bench_pty.h"
 #include "bench/bench_remote_session.h"
 #include "door/control.h"
 #include "door/init.h"
@@ -136,15 +137,7 @@ double throughput_round(Writer w, const std::string& file)
     Pty pty;
     const auto begin = std::chrono::steady_clock::now();
     const pid_t pid = start(w, pty, &file);
-    std::vector<char> buffer(65536);
-    size_t got = 0;
-    while (got < data_size) {
-        pollfd p{pty.master, POLLIN, 0};
-        if (poll(&p, 1, 10000) <= 0) break;
-        const ssize_t n = read(pty.master, buffer.data(), buffer.size());
-        if (n <= 0) break;
-        got += size_t(n);
-    }
+    const size_t got = bench_read_master(pty.master, data_size);
     const auto end = std::chrono::steady_clock::now();
     waitpid(pid, nullptr, 0);
     if (got != data_size) {
@@ -190,12 +183,6 @@ std::vector<double> latency_round(Writer w)
     return times;
 }
 
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -213,19 +200,19 @@ int main(int argc, char** argv)
     std::remove(file.c_str());
     rmdir(dir);
     std::printf("rounds: %d, 1 MiB through door_disp in %zu-byte calls\n", rounds, call_size);
-    const double cat_s = percentile(seconds[0], 0.5);
+    const double cat_s = bench_percentile(seconds[0], 0.5);
     for (Writer w : writers) {
-        const double s = percentile(seconds[int(w)], 0.5);
+        const double s = bench_percentile(seconds[int(w)], 0.5);
         std::printf("%-11s median %7.2f ms, %5.0f MB/s, %.2f of cat\n", writer_name(w), 1000 * s,
                     double(data_size) / 1e6 / s, cat_s / s);
     }
 
     std::printf("key to echo over %d keys:\n", key_count);
     std::vector<double> cat_keys = latency_round(Writer::cat);
-    const double cat_median = percentile(cat_keys, 0.5), cat_p99 = percentile(cat_keys, 0.99);
+    const double cat_median = bench_percentile(cat_keys, 0.5), cat_p99 = bench_percentile(cat_keys, 0.99);
     for (Writer w : writers) {
         std::vector<double> keys = w == Writer::cat ? cat_keys : latency_round(w);
-        const double median = percentile(keys, 0.5), p99 = percentile(keys, 0.99);
+        const double median = bench_percentile(keys, 0.5), p99 = bench_percentile(keys, 0.99);
         std::printf("%-11s median %6.1f us (%.2fx cat), p99 %6.1f us (%.2fx cat)\n", writer_name(w),
                     median, median / cat_median, p99, p99 / cat_p99);
     }
