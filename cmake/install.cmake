@@ -41,16 +41,9 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/VeskConfigVersion.cmake
 install(FILES ${CMAKE_BINARY_DIR}/VeskConfig.cmake ${CMAKE_BINARY_DIR}/VeskConfigVersion.cmake
   DESTINATION lib/cmake/Vesk)
 
-# pkg-config: the libraries in link order, then what the host layer links.
-set(VESK_PC_LIBS "")
-foreach(lib ${VESK_PLATFORM_LINK})
-  if(lib MATCHES "/lib([^/]+)\\.(so|a)[^/]*$")
-    string(APPEND VESK_PC_LIBS " -l${CMAKE_MATCH_1}")
-  elseif(lib MATCHES "^-")
-    string(APPEND VESK_PC_LIBS " ${lib}")
-  else()
-    string(APPEND VESK_PC_LIBS " -l${lib}")
-  endif()
-endforeach()
+# pkg-config: the libraries in link order (vesk.pc.in), then the system
+# libraries the host layer links, by name.
+list(TRANSFORM VESK_PLATFORM_LINK PREPEND " -l" OUTPUT_VARIABLE vesk_pc_system_libs)
+string(JOIN "" VESK_PC_LIBS ${vesk_pc_system_libs})
 configure_file(${CMAKE_SOURCE_DIR}/cmake/vesk.pc.in ${CMAKE_BINARY_DIR}/vesk.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/vesk.pc DESTINATION lib/pkgconfig)
