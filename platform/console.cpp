@@ -374,7 +374,6 @@ void forget_shown(bool clear)
     console.cursor_column = -1;
 }
 
-// Takes the size a resize left: the whole screen is drawn again.
 // Whether a terminal that sends no SIGWINCH has changed its size.
 bool size_changed_quietly()
 {
@@ -387,6 +386,7 @@ bool size_changed_quietly()
            (ws.ws_row != console.rows || ws.ws_col != console.columns);
 }
 
+// Takes the size a resize left: the whole screen is drawn again.
 void take_new_size()
 {
     resized = 0;
