@@ -607,8 +607,9 @@ void console_resume()
     idle_add_source(console.fd);
     if (console.presenter == Presenter::curses) nc->reset_prog_mode();
     else set_raw_mode(console.fd);
-    take_new_size();  // the child may have left the terminal at another size
-    console_present();
+    // The child may have left the terminal at another size. The next drawing
+    // draws the whole screen: by then the door has put its own screen back.
+    take_new_size();
 }
 
 void console_before_message()

@@ -199,6 +199,29 @@ TEST_F(PtyConsole, ResumeRedrawsTheWholeScreen)
     EXPECT_NE(output().find("\x1b[2J"), std::string::npos);
 }
 
+// A child's run clears the screen array and puts the door's screen back after
+// it; the console draws only what is there after that, never the blank.
+TEST_F(PtyConsole, ResumeDrawsTheScreenPutBackNotTheChildsBlank)
+{
+    for (const char* term : {"", "xterm"}) {
+        setenv("TERM", term, 1);
+        put_cell(3, 3, 'Q', 0x07);
+        ASSERT_TRUE(console_open(false)) << term;
+        console_present();
+        output();
+        console_suspend();
+        put_cell(3, 3, ' ', 0x07);
+        output();
+        console_resume();
+        EXPECT_EQ(output(), "") << term;
+        put_cell(3, 3, 'Q', 0x07);
+        console_present();
+        EXPECT_NE(output().find('Q'), std::string::npos) << term;
+        console_close();
+        output();
+    }
+}
+
 TEST_F(PtyConsole, CursesPresenterDrawsGlyphsAndOnlyChanges)
 {
     setenv("TERM", "xterm", 1);
