@@ -8,6 +8,20 @@
 
 namespace {
 constexpr uint8_t avatar_lead = 0x16, avatar_repeat = 0x19, form_feed = 0x0C;
+
+// How many parameter bytes follow an AVATAR command after ^V; ^V^Y (a
+// repeated pattern) counts its own, and an unknown command takes none.
+int avatar_parameters(uint8_t command)
+{
+    switch (command) {
+    case 0x01: return 1;             // colour
+    case 0x08: return 2;             // row, column
+    case 0x0A: case 0x0B: return 5;  // scroll: lines, top, left, bottom, right
+    case 0x0C: return 3;             // clear area: colour, rows, columns
+    case 0x0D: return 4;             // fill area: colour, character, rows, columns
+    default: return 0;
+    }
+}
 }  // namespace
 
 void Utf8Encoder::put(uint8_t byte, std::string& out)
@@ -15,10 +29,19 @@ void Utf8Encoder::put(uint8_t byte, std::string& out)
     switch (state) {
     case avatar_command:
         out.push_back(char(byte));
-        // ^V^A attribute; ^V^H row column; ^V^Y a repeated pattern is not
-        // sent by the door, so other commands take no parameter.
-        raw_left = byte == 0x01 ? 1 : byte == 0x08 ? 2 : 0;
+        if (byte == avatar_repeat) {
+            state = pattern_length;
+            return;
+        }
+        raw_left = avatar_parameters(byte);
         state = raw_left ? raw_bytes : text;
+        return;
+    case pattern_length:
+        // The pattern (length without bit 7) and the count after it pass
+        // raw, so that the length still counts the bytes that follow.
+        out.push_back(char(byte));
+        raw_left = (byte & 0x7F) + 1;
+        state = raw_bytes;
         return;
     case raw_bytes:
         out.push_back(char(byte));

@@ -10,11 +10,11 @@ enum class Charset { cp437, utf8 };
 
 // Bytes to the caller. Control bytes and ASCII pass unchanged, bytes from
 // 0x80 become the UTF-8 form of their glyph. The parameter bytes of AVATAR
-// commands (^V^A attribute, ^V^H row and column, the count of ^Y) are raw
-// numbers and pass unchanged. With ansi_clear (an ANSI or AVATAR caller) a
+// commands (^V^A attribute, ^V^H row and column, the areas of ^V^J to ^V^M,
+// the pattern and count of ^V^Y, the count of ^Y) pass unchanged. With ansi_clear (an ANSI or AVATAR caller) a
 // form feed is followed by ESC[2J ESC[H, which UTF-8 terminals need to clear.
 struct Utf8Encoder {
-    enum State { text, avatar_command, raw_bytes, repeat_char };
+    enum State { text, avatar_command, pattern_length, raw_bytes, repeat_char };
     State state = text;
     int raw_left = 0;   // raw parameter bytes still to come
     bool ansi_clear = false;

@@ -45,6 +45,14 @@ TEST(Charset, CodePageToUtf8)
         {"\x16\x08\x0c\xc4\xc4", false, "\x16\x08\x0c\xc4\u2500"},
         {"\x19\xc4\xc4\xc4", false, "\x19\u2500\xc4\u2500"},
         {"\x16\x07\xc4", false, "\x16\x07\u2500"},
+        // The areas of scroll, clear and fill: a top row of 12 is no form
+        // feed, a blinking colour and a shading character stay bytes.
+        {"\x16\x0a\x01\x0c\x01\x18\x50\xc4", true, "\x16\x0a\x01\x0c\x01\x18\x50\u2500"},
+        {"\x16\x0c\x8c\x0c\x0a\xc4", true, "\x16\x0c\x8c\x0c\x0a\u2500"},
+        {"\x16\x0d\x9f\xb0\x02\x03\xb0", false, "\x16\x0d\x9f\xb0\x02\x03\u2591"},
+        // A repeated pattern: its length (without bit 7) counts raw bytes.
+        {"\x16\x19\x02\xc4\xb0\x05\xc4", false, "\x16\x19\x02\xc4\xb0\x05\u2500"},
+        {"\x16\x19\x81\xc4\x0c\xc4", true, "\x16\x19\x81\xc4\x0c\u2500"},
     };
     for (const auto& c : cases) EXPECT_EQ(encode(c.in, c.ansi_clear), c.out) << testing::PrintToString(c.in);
 }
