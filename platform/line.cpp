@@ -70,13 +70,21 @@ void restore_on_fatal_signal()
     if (line.raw_mode_set) tcsetattr(line.in, TCSANOW, &line.saved_mode);
 }
 
-void set_raw(int fd)
+// Puts a terminal in raw mode and keeps its mode for the close; a device the
+// line opened also gets 8-N-1 with the receiver on, and with modem lines
+// watches DCD. Anything but a terminal fails the first call and is left.
+void set_raw(int fd, bool device = false)
 {
-    if (!isatty(fd) || tcgetattr(fd, &line.saved_mode) != 0) return;
+    if (tcgetattr(fd, &line.saved_mode) != 0) return;
     termios raw = line.saved_mode;
     cfmakeraw(&raw);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    if (device) {
+        raw.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
+        raw.c_cflag |= CS8 | CREAD;
+        if (line.serial_device) raw.c_cflag &= ~CLOCAL;  // watch DCD
+    }
     if (tcsetattr(fd, TCSANOW, &raw) == 0) {
         line.raw_mode_set = true;
         if (!restore_registered) {
@@ -116,8 +124,8 @@ bool parse_descriptor(const char* text, int* fd, std::string& why)
 
 bool has_modem_lines(int fd)
 {
-    int bits = 0;
-    return isatty(fd) && ioctl(fd, TIOCMGET, &bits) == 0;
+    int bits = 0;  // fails on anything but a terminal with modem lines
+    return ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
 // The peer is gone: its descriptor no longer wakes the idle wait, which
@@ -379,14 +387,7 @@ bool line_open()
         line.in = line.out = fd;
         line.owns_descriptor = true;
         line.serial_device = has_modem_lines(fd);
-        set_raw(fd);
-        termios mode{};
-        if (tcgetattr(fd, &mode) == 0) {
-            mode.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
-            mode.c_cflag |= CS8 | CREAD;
-            if (line.serial_device) mode.c_cflag &= ~CLOCAL;  // watch DCD
-            tcsetattr(fd, TCSANOW, &mode);
-        }
+        set_raw(fd, true);
     }
     prepare_output();
     line.in_blocks = may_block(line.in);
