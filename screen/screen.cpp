@@ -232,10 +232,7 @@ void screen_putch(char ch)
 
 void screen_puts(const char* text)
 {
-    if (!text) return;
-    follow_hardware_cursor();
-    for (const char* p = text; *p; ++p) put_one(static_cast<uint8_t>(*p));
-    move_hardware_cursor();
+    if (text) screen_write(text, std::strlen(text));
 }
 
 void screen_write(const char* bytes, size_t length)
