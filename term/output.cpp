@@ -178,7 +178,6 @@ void door_printf(const char* format, ...)
     door_kernel();
     Gathering gathering;
     const char codes[3] = {colour_code ? colour_code : attrib_code, attrib_code, '\0'};
-    bool code_seen = false;
     const char* run = printf_buffer;
     uint16_t run_length = 0;
     auto flush = [&] {
@@ -188,7 +187,6 @@ void door_printf(const char* format, ...)
     const char* p = printf_buffer;
     while (*p) {
         if (colour_code != 0 && *p == colour_code) {
-            code_seen = true;
             flush();
             if (!*++p) break;
             const ColourReading colour = door_read_colour(p, colour_code);
@@ -198,7 +196,6 @@ void door_printf(const char* format, ...)
             if (!*++p) break;
             run = p;
         } else if (attrib_code != 0 && *p == attrib_code) {
-            code_seen = true;
             flush();
             if (!*++p) break;
             // 0xFF leaves the colour as it is; every other byte is an attribute.
@@ -213,13 +210,7 @@ void door_printf(const char* format, ...)
             p += plain;
         }
     }
-    if (!code_seen) {
-        // The whole text to the caller, then to the local screen in one piece.
-        send_remote(printf_buffer, run_length);
-        screen_puts(printf_buffer);
-    } else {
-        flush();
-    }
+    flush();
 }
 
 void door_set_attrib(int16_t attribute)
