@@ -457,14 +457,9 @@ void on_repeat_character(uint8_t byte, bool&)
 void on_repeat_count(uint8_t byte, bool&)
 {
     emu.state = EmuState::text;
-    if (emu.repeat_character == 0) {
-        for (int k = 0; k < byte; ++k) screen_putch('\0');
-        return;
-    }
-    char copies[256];
+    char copies[255];
     std::memset(copies, emu.repeat_character, byte);
-    copies[byte] = '\0';
-    screen_puts(copies);
+    screen_write(copies, byte);  // a NUL character is drawn too
 }
 
 void on_pattern_length(uint8_t byte, bool&)
@@ -761,17 +756,13 @@ void door_fill_area(int left, int top, int right, int bottom, char ch)
     right = std::min(right, width_of(i));
     bottom = std::min(bottom, height_of(i));
     if (right < left || bottom < top) return;
-    char row[81];
-    const int n = right - left + 1;
-    std::memset(row, ch, static_cast<size_t>(n));
-    row[n] = '\0';
+    char row[80];
+    const size_t n = static_cast<size_t>(right - left + 1);
+    std::memset(row, ch, n);
     screen_set_scroll(false);
     for (int r = top; r <= bottom; ++r) {
         screen_gotoxy(left, r);
-        if (ch == '\0')
-            for (int k = 0; k < n; ++k) screen_putch('\0');
-        else
-            screen_puts(row);
+        screen_write(row, n);  // a NUL character is drawn too
     }
     screen_gotoxy(i.cursor_column, i.cursor_row);
     screen_set_scroll(true);

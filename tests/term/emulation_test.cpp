@@ -200,6 +200,13 @@ TEST_F(EmulationTest, AnsiAndAvatarCasesGiveTheSameCellsWholeAndSplit)
              EXPECT_EQ(row_text(4), std::string(15, '-'));
              EXPECT_EQ(column_of(s), 16);
          }},
+        {"a NUL character repeated or filled is drawn",
+         std::string("ab\x19\x00\x02" "c\x16\x08\x02\x01xyz", 13) +
+             std::string("\x16\x08\x02\x01\x16\x0d\x07\x00\x00\x01", 10),
+         [](S) {
+             EXPECT_EQ(cells(1, 1, 5), std::string("ab\0\0c", 5));
+             EXPECT_EQ(cells(1, 2, 3), std::string("\0\0z", 3));
+         }},
         {"scroll down 2 over rows 5-10",
          filled(10) + std::string("\x16\x0b\x02\x05\x01\x0a\x50", 7),
          [](S) {
