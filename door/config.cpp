@@ -289,9 +289,8 @@ void open_custom_file(ConfigRun& run, const char* name)
 {
     if (door_rt.custom_info_stream || door.local_mode) return;
     const char* names[1] = {name};
-    if (door_find_info_file(names, 1, run.custom, nullptr) == 0xFF) return;
-    DosStream* stream = dos_fopen(run.custom, "r");
-    if (!stream) return;
+    DosStream* stream = nullptr;
+    if (door_find_info_file(names, 1, run.custom, nullptr, &stream) == 0xFF) return;
     door_rt.custom_info_stream = stream;
     door.info_type = info_custom;
     door.user_attribute = 6;

@@ -34,28 +34,29 @@ enum : uint8_t {
 // The node's own DORINFOx.DEF name.
 char own_dorinfo_name[16];
 
-// Reads the chosen file by the index of its name.
-bool read_by_index(uint8_t index)
+// Reads the chosen file, open in stream, by the index of its name; closes
+// the stream.
+bool read_by_index(uint8_t index, DosStream* stream)
 {
     static const TextFormat formats[door_info_file_name_count] = {
         TextFormat::dorinfo, TextFormat::dorinfo,  TextFormat::chain,  TextFormat::sfdoors,
         TextFormat::door_sys, TextFormat::callinfo, TextFormat::door32,
     };
-    if (index >= door_info_file_name_count) return false;
-    DosStream* stream = dos_fopen(door.info_file_path, "r");
     if (!stream) return false;
+    if (index >= door_info_file_name_count) {
+        dos_fclose(stream);
+        return false;
+    }
     bool ok = door_read_text_format(stream, formats[index]);
     dos_fclose(stream);
     return ok;
 }
 
-bool readable_file(const char* path)
+// A plain file at path, open for reading; null when there is none or it
+// cannot be read.
+DosStream* open_readable(const char* path)
 {
-    if (!dos_file_exists(path)) return false;
-    DosStream* stream = dos_fopen(path, "r");
-    if (!stream) return false;
-    dos_fclose(stream);
-    return true;
+    return dos_file_exists(path) ? dos_fopen(path, "r") : nullptr;
 }
 
 // The index bbs_dir gives when it names a drop file itself, 0xFF otherwise.
@@ -99,17 +100,36 @@ bool door_ends_with(const char* text, const char* ending)
     return n >= m && strcasecmp(text + n - m, ending) == 0;
 }
 
-uint8_t door_search_dir(const char* const* names, int count, char* out_path, const char* dir)
+uint8_t door_search_dir(const char* const* names, int count, char* out_path, const char* dir,
+                        DosStream** out_stream, ExitinfoListing* exitinfo)
 {
     uint8_t chosen = 0xFF;
     DosDateTime chosen_when{};
+    DosStream* chosen_stream = nullptr;
     char chosen_path[sizeof door.info_file_path] = "";
-    // The directory is listed once for all the names.
+    // The directory is listed once for all the names, and for EXITINFO.BBS
+    // beside them.
     constexpr int most = 16;
-    if (count > most) count = most;
+    if (count > most - 1) count = most - 1;
+    // A name given twice (the node's own DORINFOx.DEF is DORINFO1.DEF on
+    // node 1) is looked at once.
+    const char* listed[most];
+    int same_as[most];
+    for (int i = 0; i < count; ++i) {
+        same_as[i] = i;
+        for (int j = 0; j < i && same_as[i] == i; ++j)
+            if (names[i] && listed[j] && strcasecmp(names[i], listed[j]) == 0) same_as[i] = j;
+        listed[i] = same_as[i] == i ? names[i] : nullptr;
+    }
+    listed[count] = exitinfo ? "EXITINFO.BBS" : nullptr;
     DosFindResult entries[most];
     bool present[most];
-    dos_find_names(dir, names, count, entries, present);
+    dos_find_names(dir, listed, count + 1, entries, present);
+    for (int i = 0; i < count; ++i) {
+        if (same_as[i] == i) continue;
+        present[i] = present[same_as[i]];
+        entries[i] = entries[same_as[i]];
+    }
     for (int i = 0; i < count; ++i) {
         if (i == name_dorinfo1 && chosen != 0xFF) continue;
         if (!present[i]) continue;
@@ -118,16 +138,32 @@ uint8_t door_search_dir(const char* const* names, int count, char* out_path, con
         const DosFindResult& found = entries[i];
         bool newer = chosen == 0xFF || found.when.date > chosen_when.date ||
                      (found.when.date == chosen_when.date && found.when.time > chosen_when.time);
-        if (!newer || !readable_file(path)) continue;
+        if (!newer) continue;
+        // The listing found a plain file; opening it tells that it can be read.
+        DosStream* stream = dos_fopen(path, "r");
+        if (!stream) continue;
+        if (chosen_stream) dos_fclose(chosen_stream);
+        chosen_stream = stream;
         chosen = uint8_t(i);
         chosen_when = found.when;
         text_copy(chosen_path, path);
     }
-    if (chosen != 0xFF && out_path) text_copy(out_path, sizeof door.info_file_path, chosen_path);
+    if (chosen == 0xFF) return chosen;
+    if (out_path) text_copy(out_path, sizeof door.info_file_path, chosen_path);
+    if (out_stream)
+        *out_stream = chosen_stream;
+    else
+        dos_fclose(chosen_stream);
+    if (exitinfo) {
+        exitinfo->listed = true;
+        exitinfo->present = present[count];
+        text_copy(exitinfo->name, present[count] ? entries[count].name : "");
+    }
     return chosen;
 }
 
-uint8_t door_find_info_file(const char* const* names, int count, char* out_path, char* out_dir)
+uint8_t door_find_info_file(const char* const* names, int count, char* out_path, char* out_dir,
+                            DosStream** out_stream, ExitinfoListing* exitinfo)
 {
     const char* dirs[6];
     int dir_count = 0;
@@ -136,7 +172,7 @@ uint8_t door_find_info_file(const char* const* names, int count, char* out_path,
     for (const char* variable : {"RA", "QUICK", "PCB", "BBS"})
         if (const char* value = host_getenv(variable)) dirs[dir_count++] = value;
     for (int d = 0; d < dir_count; ++d) {
-        uint8_t index = door_search_dir(names, count, out_path, dirs[d]);
+        uint8_t index = door_search_dir(names, count, out_path, dirs[d], out_stream, exitinfo);
         if (index != 0xFF) {
             if (out_dir) text_copy(out_dir, sizeof door.info_file_dir, dirs[d]);
             return index;
@@ -145,8 +181,9 @@ uint8_t door_find_info_file(const char* const* names, int count, char* out_path,
     return 0xFF;
 }
 
-bool door_read_drop_file()
+bool door_read_drop_file(ExitinfoListing* exitinfo)
 {
+    if (exitinfo) *exitinfo = ExitinfoListing{};
     unsigned node = door.node_number;
     if (node <= 9)
         snprintf(own_dorinfo_name, sizeof own_dorinfo_name, "DORINFO%u.DEF", node);
@@ -159,18 +196,18 @@ bool door_read_drop_file()
         if (!door_rt.info_file_names[i]) door_rt.info_file_names[i] = door_builtin_info_file_names[i];
     door_rt.info_file_names[0] = own_dorinfo_name;
 
-    uint8_t index = 0xFF;
-    if (door.bbs_dir[0] && readable_file(door.bbs_dir)) {
-        index = index_of_named_file(door.bbs_dir);
-        if (index != 0xFF) {
-            text_copy(door.info_file_path, door.bbs_dir);
-            directory_of(door.info_file_dir, door.bbs_dir);
-        }
+    // bbs_dir naming a drop file itself: only a name of one is looked at.
+    uint8_t index = door.bbs_dir[0] ? index_of_named_file(door.bbs_dir) : 0xFF;
+    DosStream* stream = index != 0xFF ? open_readable(door.bbs_dir) : nullptr;
+    if (stream) {
+        text_copy(door.info_file_path, door.bbs_dir);
+        directory_of(door.info_file_dir, door.bbs_dir);
+    } else {
+        index = door_find_info_file(door_rt.info_file_names, door_info_file_name_count, door.info_file_path,
+                                    door.info_file_dir, &stream, exitinfo);
     }
-    if (index == 0xFF)
-        index = door_find_info_file(door_rt.info_file_names, door_info_file_name_count, door.info_file_path, door.info_file_dir);
     if (index == 0xFF) return false;
-    return read_by_index(index);
+    return read_by_index(index, stream);
 }
 
 void door_line_from_drop_file()

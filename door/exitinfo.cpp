@@ -376,12 +376,19 @@ void text_to_pstring(uint8_t* field, size_t n, const char* text)
     std::memcpy(field + 1, text, length);
 }
 
-void door_read_exitinfo()
+void door_read_exitinfo(const ExitinfoListing* listing)
 {
     door.user_record_loaded = 0;
     // Only a plain file: a directory or a pipe of that name is no record.
-    const char* path = door_join_path(door.info_file_dir, "EXITINFO.BBS");
-    if (!dos_file_exists(path)) return;
+    // The search's listing saw only plain files, by the name as stored.
+    const char* path;
+    if (listing && listing->listed) {
+        if (!listing->present) return;
+        path = door_join_path(door.info_file_dir, listing->name);
+    } else {
+        path = door_join_path(door.info_file_dir, "EXITINFO.BBS");
+        if (!dos_file_exists(path)) return;
+    }
     DosStream* stream = dos_fopen(path, "rb");
     if (!stream) return;
     int32_t size = dos_file_length(stream);

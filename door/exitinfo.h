@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <string>
 
-// Reads EXITINFO.BBS from info_file_dir when it is there.
-void door_read_exitinfo();
+struct ExitinfoListing;
+
+// Reads EXITINFO.BBS from info_file_dir when it is there. A listing from the
+// drop-file search (may be null) tells that without a second look.
+void door_read_exitinfo(const ExitinfoListing* listing = nullptr);
 // Writes EXITINFO.BBS back by info_type when it was read, whole or not at
 // all, then frees its buffers. False when it could not be written (the old
 // file is kept); failure then says why.

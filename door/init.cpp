@@ -140,8 +140,8 @@ void door_init_session()
         start_local_session();
     } else if (door.info_type == info_custom) {
         // The configuration reader has read the custom drop file.
-    } else if (door_read_drop_file()) {
-        door_read_exitinfo();
+    } else if (ExitinfoListing exitinfo; door_read_drop_file(&exitinfo)) {
+        door_read_exitinfo(&exitinfo);
     } else {
         door.info_type = info_none;
         if (door.no_info_file_hook) door.no_info_file_hook();

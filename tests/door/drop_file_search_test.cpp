@@ -267,6 +267,44 @@ TEST_F(SearchTest, ExitinfoBesideTheNamedFile)
     EXPECT_EQ(door.user_security, 255);
 }
 
+// The search's listing hands on what it saw of EXITINFO.BBS: a name stored
+// in other case is read by it, a directory of that name is none, and a drop
+// file named by bbs_dir leaves EXITINFO.BBS to be looked for.
+TEST_F(SearchTest, ExitinfoFromTheSearchListing)
+{
+    std::string record(exitinfo_base_size, '\0');
+    record[373] = char(200);  // security 200
+    write("node1/DOOR.SYS", crlf(door_sys_31()));
+    write("node1/exitinfo.bbs", record);
+    use_bbs_dir("node1");
+    ExitinfoListing listing;
+    ASSERT_TRUE(door_read_drop_file(&listing));
+    EXPECT_TRUE(listing.listed);
+    EXPECT_STREQ(listing.name, "exitinfo.bbs");
+    door_read_exitinfo(&listing);
+    EXPECT_EQ(door.user_record_loaded, 1);
+    EXPECT_EQ(door.user_security, 200);
+
+    fs::remove(path("node1/exitinfo.bbs"));
+    fs::create_directory(path("node1/EXITINFO.BBS"));
+    fresh_control();
+    use_bbs_dir("node1");
+    ASSERT_TRUE(door_read_drop_file(&listing));
+    EXPECT_TRUE(listing.listed);
+    EXPECT_FALSE(listing.present);
+    door_read_exitinfo(&listing);
+    EXPECT_EQ(door.user_record_loaded, 0);
+
+    fs::remove(path("node1/EXITINFO.BBS"));
+    write("node1/EXITINFO.BBS", record);
+    fresh_control();
+    use_bbs_dir("node1/DOOR.SYS");
+    ASSERT_TRUE(door_read_drop_file(&listing));
+    EXPECT_FALSE(listing.listed);
+    door_read_exitinfo(&listing);
+    EXPECT_EQ(door.user_record_loaded, 1);
+}
+
 TEST_F(SearchTest, DirectoryOrPipeIsNotChosen)
 {
     fs::create_directories(path("DOOR.SYS"));
