@@ -49,11 +49,6 @@ void ChatSessionTest::SetUp()
     door.paging_status_page = status_page_unchanged;
 }
 
-void ChatSessionTest::TearDown()
-{
-    SessionTest::TearDown();
-}
-
 void ChatSessionTest::caller_types(const std::string& text)
 {
     for (char c : text) script_clock.steps.push_back({ScriptStep::caller, static_cast<uint8_t>(c)});

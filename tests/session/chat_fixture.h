@@ -40,7 +40,6 @@ public:
 class ChatSessionTest : public SessionTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     void caller_types(const std::string& text);
     void sysop_types(uint16_t key);
