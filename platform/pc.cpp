@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "platform/line.h"
+#include "platform/pic8259.h"
 
 namespace {
 
@@ -337,13 +338,6 @@ uint16_t pc_bios_word(uint16_t offset)
     return uint16_t(b[0] | (b[1] << 8));
 }
 
-void pc_set_bios_word(uint16_t offset, uint16_t value)
-{
-    if (offset >= 255) return;
-    pc().bios_data[offset] = uint8_t(value & 0xFF);
-    pc().bios_data[offset + 1] = uint8_t(value >> 8);
-}
-
 bool pc_connect_line(uint16_t base, uint8_t irq)
 {
     if (!pc_uart(base) || !line_open()) return false;
@@ -391,8 +385,6 @@ Uart16550* pc_uart(uint16_t base)
         if (s.base == base) return &s.chip;
     return nullptr;
 }
-
-PicPair& pc_pics() { return pc().pics; }
 
 bool pc_connect_wire(uint16_t base, uint8_t irq, const UartWire& wire)
 {

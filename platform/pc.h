@@ -13,7 +13,6 @@
 
 #include <cstdint>
 
-#include "platform/pic8259.h"
 #include "platform/uart16550.h"
 
 struct FarPointer {
@@ -40,7 +39,6 @@ FarPointer pc_routine_address(InterruptRoutine routine);
 
 // A word of the BIOS data area at 0040:offset (the COM port table at 0).
 uint16_t pc_bios_word(uint16_t offset);
-void pc_set_bios_word(uint16_t offset, uint16_t value);
 
 // Puts the caller's line (platform/line.h, opened here) on the UART at the
 // base, its interrupt on the given line, as the sysop's hardware is set
@@ -55,11 +53,10 @@ bool pc_service();
 
 // For tests: the power-on machine (BIOS masks 21h = B8h, A1h = 9Dh, every
 // vector at the BIOS's routines, the port table filled), a UART by base
-// (nullptr when none), the controllers, and a UART wired to a wire of the
-// test instead of the line.
+// (nullptr when none), and a UART wired to a wire of the test instead of
+// the line.
 void pc_reset();
 Uart16550* pc_uart(uint16_t base);
-PicPair& pc_pics();
 bool pc_connect_wire(uint16_t base, uint8_t irq, const UartWire& wire);
 // How many interrupts reached a BIOS routine (no handler of the program).
 int pc_stray_interrupts();
