@@ -79,16 +79,15 @@ struct Pending {
 
 Pending out;
 
+// Sends what is gathered: when the buffer is full, at the end of every call,
+// and before anything that writes to both sides or waits, so what came
+// earlier goes first.
 void flush_remote()
 {
     if (out.remote_length == 0) return;
     door_disp(out.remote, static_cast<uint16_t>(out.remote_length), 0);
     out.remote_length = 0;
 }
-
-// Before anything that writes to both sides or waits: what came earlier
-// goes first.
-void flush_all() { flush_remote(); }
 
 ScreenTextInfo here()
 {
@@ -593,7 +592,7 @@ void on_caller_info(uint8_t byte, bool& pass)
 {
     pass = false;
     emu.state = EmuState::text;
-    flush_all();
+    flush_remote();
     show_caller_info(byte);
 }
 
@@ -601,7 +600,7 @@ void on_system_info(uint8_t byte, bool& pass)
 {
     pass = false;
     emu.state = EmuState::text;
-    flush_all();
+    flush_remote();
     show_system_info(byte);
 }
 
@@ -613,7 +612,7 @@ void on_text(uint8_t byte, bool& pass)
     case 1:
         if (!codes_on()) break;
         pass = false;
-        flush_all();
+        flush_remote();
         hooks.wait_for_enter();
         return;
     case 6:
@@ -719,7 +718,7 @@ void door_emulate_bytes(const char* bytes, size_t length, uint8_t pass)
             emulate_byte(static_cast<uint8_t>(bytes[k++]), pass != 0);
         }
     }
-    flush_all();
+    flush_remote();
 }
 
 void door_emulate_text(const char* text, uint8_t pass)
