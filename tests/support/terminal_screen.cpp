@@ -3,6 +3,8 @@
 
 #include <vterm.h>
 
+#include "platform/cp437.h"
+
 TerminalScreen::TerminalScreen(int rows, int columns)
     : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns)
 {
@@ -23,17 +25,8 @@ std::string TerminalScreen::row_text(int row) const
     for (int column = 0; column < columns_; ++column) {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-        char32_t c = cell.chars[0] ? cell.chars[0] : U' ';
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += static_cast<char>(0xE0 | (c >> 12));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        char bytes[4];
+        text.append(bytes, utf8_encode(cell.chars[0] ? cell.chars[0] : U' ', bytes));
     }
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
