@@ -283,13 +283,10 @@ bool output_translated() { return line.utf8 || line.transport == Transport::teln
 // with telnet's 0xFF doubled (also in translated bytes).
 std::string encode_for_line(const uint8_t* bytes, size_t length)
 {
+    if (!line.utf8) return TelnetFilter::escape(bytes, length);  // then it is telnet
     std::string out;
-    if (!line.utf8) {
-        out.assign(reinterpret_cast<const char*>(bytes), length);
-    } else {
-        out.reserve(length + length / 2);
-        for (size_t i = 0; i < length; ++i) line.encoder.put(bytes[i], out);
-    }
+    out.reserve(length + length / 2);
+    for (size_t i = 0; i < length; ++i) line.encoder.put(bytes[i], out);
     if (line.transport == Transport::telnet)
         out = TelnetFilter::escape(reinterpret_cast<const uint8_t*>(out.data()), out.size());
     return out;
