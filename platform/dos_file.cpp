@@ -641,8 +641,8 @@ bool dos_same_file(const char* a, const char* b)
 {
     std::string host_a, host_b;
     struct stat sa{}, sb{};
-    return dos_host_path(a, host_a) && dos_host_path(b, host_b) && stat(host_a.c_str(), &sa) == 0 &&
-           stat(host_b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return dos_host_path_lookup(a, host_a, &sa) == 1 && dos_host_path_lookup(b, host_b, &sb) == 1 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 uint64_t dos_free_space(const char* dos_path)
