@@ -5,7 +5,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -84,3 +87,40 @@ inline std::string door_sys(size_t count = 52, const char* name = "JOHN DOE",
     for (size_t i = 0; i < count && i < std::size(lines); ++i) text += std::string(lines[i]) + "\r\n";
     return text;
 }
+
+// The caller's end of a line that is not the door's terminal.
+struct CallerEnd {
+    int fd = -1;
+    int device = -1;  // a pseudo-terminal's own end, held so the line stays up
+    std::string got;
+
+    ~CallerEnd() { hang_up(); }
+    void hang_up()
+    {
+        for (int* end : {&fd, &device}) {
+            if (*end >= 0) close(*end);
+            *end = -1;
+        }
+    }
+    // Reads until the text shows (or, for an empty text, until the end);
+    // false at the deadline.
+    bool read_until(DoorProcess& door, const std::string& text, int timeout_ms = 10000)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (text.empty() || got.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            door.output();  // the door's own terminal never fills
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            char buffer[4096];
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) return text.empty();
+            got.append(buffer, size_t(n));
+        }
+        return true;
+    }
+    void send(const std::string& bytes) const
+    {
+        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+};

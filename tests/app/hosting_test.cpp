@@ -3,6 +3,7 @@
 // that cannot be used, --help and --version, DEL as Backspace, and a local
 // clock that jumps during a session.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -312,47 +313,6 @@ TEST(Hosting, Utf8CallerOnStdio)
     EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());
 }
 
-// The caller's side of a telnet socket.
-class TelnetCaller {
-public:
-    TelnetCaller() { socketpair(AF_UNIX, SOCK_STREAM, 0, ends_); }
-    ~TelnetCaller()
-    {
-        for (int fd : ends_)
-            if (fd >= 0) close(fd);
-    }
-    int door_end() const { return ends_[1]; }
-    void door_started()
-    {
-        close(ends_[1]);
-        ends_[1] = -1;
-    }
-    void send(const std::string& bytes)
-    {
-        if (write(ends_[0], bytes.data(), bytes.size()) != ssize_t(bytes.size())) ADD_FAILURE();
-    }
-    bool wait_for(const std::string& text, int timeout_ms = 10000)
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (received.find(text) == std::string::npos) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            pollfd p{ends_[0], POLLIN, 0};
-            if (poll(&p, 1, int(left.count())) <= 0) continue;
-            char buffer[4096];
-            ssize_t n = read(ends_[0], buffer, sizeof buffer);
-            if (n <= 0) return received.find(text) != std::string::npos;
-            received.append(buffer, size_t(n));
-        }
-        return true;
-    }
-    std::string received;
-
-private:
-    int ends_[2] = {-1, -1};
-};
-
 // DOOR_CHARSET=auto asks a telnet client for its terminal type: xterm gets
 // UTF-8, a BBS client code page 437.
 TEST(Hosting, TelnetClientTerminalTypeChoosesTheCharset)
@@ -363,22 +323,28 @@ TEST(Hosting, TelnetClientTerminalTypeChoosesTheCharset)
         bool utf8 = terminal[0] == 'X';
         NodeDir node;
         make_remote_node(node, three_languages);
-        TelnetCaller caller;
+        // The caller's side of a telnet socket; the door holds only its own.
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        CallerEnd caller;
+        caller.fd = ends[0];
+        fcntl(ends[0], F_SETFD, FD_CLOEXEC);
         DoorOptions options = remote_options(node);
-        options.env.back() = "DOOR_LINE=telnet:" + std::to_string(caller.door_end());
+        options.env.back() = "DOOR_LINE=telnet:" + std::to_string(ends[1]);
         options.env.push_back("DOOR_CHARSET=auto");
         DoorProcess door;
-        ASSERT_TRUE(door.start(options));
-        caller.door_started();
-        ASSERT_TRUE(caller.wait_for(iac_do_ttype));
+        const bool started = door.start(options);
+        close(ends[1]);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(caller.read_until(door, iac_do_ttype));
         caller.send("\xff\xfb\x18");
-        ASSERT_TRUE(caller.wait_for(ttype_send));
+        ASSERT_TRUE(caller.read_until(door, ttype_send));
         caller.send(std::string("\xff\xfa\x18\x00", 4) + terminal + "\xff\xf0");
-        ASSERT_TRUE(caller.wait_for(prompt_text)) << caller.received;
-        EXPECT_EQ(caller.received.find("\u2500") != std::string::npos, utf8);
-        EXPECT_EQ(caller.received.find("\xc4\xc4\xc4") != std::string::npos, !utf8);
+        ASSERT_TRUE(caller.read_until(door, prompt_text)) << caller.got;
+        EXPECT_EQ(caller.got.find("\u2500") != std::string::npos, utf8);
+        EXPECT_EQ(caller.got.find("\xc4\xc4\xc4") != std::string::npos, !utf8);
         caller.send("2\r");
-        EXPECT_EQ(door.wait_exit(), 0) << caller.received;
+        EXPECT_EQ(door.wait_exit(), 0) << caller.got;
         EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(2));
     }
 }

@@ -23,43 +23,6 @@ namespace {
 enum class Transport { stdio, telnet, socket, device };
 enum class Terminal { ansi, avatar, plain };
 
-// The caller's end of a line that is not the door's terminal.
-struct CallerEnd {
-    int fd = -1;
-    int device = -1;  // a pseudo-terminal's own end, held so the line stays up
-    std::string got;
-
-    ~CallerEnd() { hang_up(); }
-    void hang_up()
-    {
-        for (int* end : {&fd, &device}) {
-            if (*end >= 0) close(*end);
-            *end = -1;
-        }
-    }
-    // Reads until the text shows (or, for an empty text, until the end);
-    // false at the deadline.
-    bool read_until(DoorProcess& door, const std::string& text, int timeout_ms = 10000)
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (text.empty() || got.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            door.output();  // the door's own terminal never fills
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            char buffer[4096];
-            ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n <= 0) return text.empty();
-            got.append(buffer, size_t(n));
-        }
-        return true;
-    }
-    void send(const std::string& bytes) const
-    {
-        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    }
-};
-
 // The door's options with the line of the transport; the caller's end of
 // a socket or device is left in the CallerEnd. Holds the door's end of a
 // socket until the door has started.
