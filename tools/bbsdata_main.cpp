@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,6 +82,28 @@ std::string path_of(const RecordFile& file)
     char path[bbs_path_size * 4];
     bbs_join_path(path, sizeof path, bbs_dir_text(file.directory()), file.name());
     return path;
+}
+
+// The library takes DOS paths. A directory given as a host path (one that
+// begins with '/') is one already while C: is the host's root; when
+// DOOR_DRIVE_C puts C: elsewhere, a host path below that directory becomes
+// C:\ and the rest. False for a host path outside it, which C: cannot name.
+bool dos_dir_of_argument(std::string& dir)
+{
+    const char* mapped = host_getenv("DOOR_DRIVE_C");
+    if (dir.empty() || dir[0] != '/' || !mapped || !*mapped) return true;
+    std::string root = mapped;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (root == "/") return true;
+    std::error_code ignored;
+    std::filesystem::path relative = std::filesystem::path(dir).lexically_normal().lexically_relative(
+        std::filesystem::absolute(root, ignored).lexically_normal());
+    if (relative.empty() || *relative.begin() == "..") return false;
+    std::string dos = "C:";
+    for (const std::filesystem::path& part : relative)
+        if (part != "." && !part.empty()) dos += "\\" + part.string();
+    dir = dos == "C:" ? "C:\\" : dos;
+    return true;
 }
 
 #define NEED_DIR(target, dir)                                                           \
@@ -360,6 +383,9 @@ int main(int argc, char** argv)
         return status_unusable;
     }
     if (!chosen) return fail(status_unusable, "no command (try --help)");
+    if (!dos_dir_of_argument(args.dir))
+        return fail(status_unusable, "directory outside drive C: (%s): %s", host_getenv("DOOR_DRIVE_C"),
+                    args.dir.c_str());
     int status = chosen(args);
     std::fflush(stdout);
     host_exit(status);

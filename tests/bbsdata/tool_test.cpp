@@ -150,6 +150,24 @@ TEST(Tool, NodeSetupAndMainDir)
     expect_one_line(missing);
 }
 
+// With C: mapped to a directory, a host path below it names the same
+// directory as its DOS path; one outside it is refused, not read below C:.
+TEST(Tool, HostPathWithDriveMapped)
+{
+    NodeDir dirs;
+    dirs.set_sysdat2();
+    setenv("DOOR_DRIVE_C", (dirs.root() + "/").c_str(), 1);
+    for (const std::string& node : {dirs.node(), dirs.node() + "/", std::string(NodeDir::dos_node)}) {
+        ToolRun run = bbsdata(dirs, {"main-dir", node});
+        EXPECT_EQ(run.status, 0) << node << " " << run.err;
+        EXPECT_EQ(run.out, std::string(NodeDir::dos_main) + "\n") << node;
+    }
+    ToolRun outside = bbsdata(dirs, {"main-dir", "/tmp/NODE1"});
+    EXPECT_EQ(outside.status, 2);
+    expect_one_line(outside);
+    unsetenv("DOOR_DRIVE_C");
+}
+
 TEST(Tool, UserCommands)
 {
     NodeDir dirs;
