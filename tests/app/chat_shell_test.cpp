@@ -1,12 +1,14 @@
 // The sysop's chat and shell during the language door's prompt, with the
 // caller on the door's terminal and the sysop's console on a second
 // pseudo-terminal: keys cross both ways in chat, and a shell gets the
-// console and gives back the door's screen, console modes and port.
+// console and gives back the door's screen, console modes and port (a
+// telnet caller's socket too).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -163,6 +165,55 @@ TEST_F(SysopAtThePrompt, ShellHasTheConsoleAndTheDoorCarriesOnAfterIt)
     EXPECT_NE(before.row_text(25).find("Time: 45 mins"), std::string::npos) << before.row_text(25);
     EXPECT_TRUE(same_modes(console.modes(), door_modes));
     choose(3);
+}
+
+// A telnet caller whose client chose UTF-8: the shell closes the line and
+// opens it again on the same socket; the client is not asked again for its
+// terminal type and the caller still gets UTF-8.
+TEST_F(SysopAtThePrompt, ShellDuringATelnetCallKeepsTheSocketAndTheCharset)
+{
+    make_remote_node(node, three_languages);
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    CallerEnd caller;
+    caller.fd = ends[0];
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    DoorOptions options = DoorOptions::for_node(node);
+    for (std::string& entry : options.env)
+        if (entry.rfind("DOOR_CONSOLE=", 0) == 0) entry = "DOOR_CONSOLE=" + console.device();
+    options.env.push_back("DOOR_LINE=telnet:" + std::to_string(ends[1]));
+    options.env.push_back("DOOR_CHARSET=auto");
+    const std::string ran = node.root() + "/ran.txt";
+    options.env.push_back("COMSPEC=" + shell_script("echo ran > " + ran + "\n"));
+    const bool started = door.start(options);
+    close(ends[1]);
+    ASSERT_TRUE(started);
+
+    const std::string ask = "\xff\xfd\x18";  // DO TERMINAL-TYPE
+    ASSERT_TRUE(caller.read_until(door, ask)) << caller.got;
+    caller.send("\xff\xfb\x18");
+    ASSERT_TRUE(caller.read_until(door, "\xff\xfa\x18\x01\xff\xf0")) << caller.got;
+    caller.send(std::string("\xff\xfa\x18\x00", 4) + "XTERM\xff\xf0");
+    ASSERT_TRUE(caller.read_until(door, prompt_text)) << caller.got;
+    ASSERT_TRUE(door.wait_for_screen_text(prompt_text)) << door.last_dump().text();
+
+    console.type("\x1b" "j");  // Alt-J
+    ASSERT_TRUE(caller.read_until(door, "...Thanks for waiting")) << caller.got;
+    EXPECT_EQ(node.read_file("ran.txt"), "ran\n");
+    EXPECT_EQ(caller.got.find(ask, caller.got.find(ask) + 1), std::string::npos) << "asked again";
+
+    // A wrong number shows the menu again, its separator in UTF-8.
+    caller.got.clear();
+    caller.send("9\r");
+    ASSERT_TRUE(caller.read_until(door, "Press any key")) << caller.got;
+    caller.send(" ");
+    ASSERT_TRUE(caller.read_until(door, prompt_text)) << caller.got;
+    std::string separator;
+    for (int i = 0; i < 79; ++i) separator += "\u2500";
+    EXPECT_NE(caller.got.find(separator), std::string::npos) << caller.got;
+    caller.send("2\r");
+    EXPECT_EQ(door.wait_exit(), 0) << caller.got;
+    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(2));
 }
 
 // A child that is killed after putting the console in other modes, and one
