@@ -153,6 +153,21 @@ TEST_F(DoorInitTest, UnreadableDropFileEndsWithTheCriticalErrorlevel)
     EXPECT_EQ(out, "Critical Error [RavoDodoz]: Unable to read door information (drop) file.\n");
 }
 
+// The drop file found by the search, and EXITINFO.BBS beside it in the
+// case the BBS stored it: both are read.
+TEST_F(DoorInitTest, DropFileAndExitinfoBesideIt)
+{
+    write_file("DORINFO1.DEF", "VESK BBS\r\nDEMO\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
+                               "JANE\r\nCALLER\r\nBERLIN\r\n1\r\n100\r\n45\r\n");
+    std::string record(452, '\0');
+    record[373] = char(200);  // security 200
+    write_file("exitinfo.bbs", record);
+    door_init();
+    EXPECT_EQ(door.info_type, info_exitinfo_base);
+    EXPECT_EQ(door.user_record_loaded, 1);
+    EXPECT_EQ(door.user_security, 200);
+}
+
 int exits_closed = 0;
 
 TEST_F(DoorInitTest, FatalErrorOfARestartedSessionWritesNothingBack)
