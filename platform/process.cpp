@@ -108,9 +108,10 @@ class HostChildRunner : public ChildRunner {
 public:
     int run(const ChildProgram& program, int* error) override
     {
-        const int mode_fd = program.terminal_fd >= 0 ? program.terminal_fd : (isatty(0) ? 0 : -1);
+        // Reading the modes is also the test that it is a terminal.
+        const int mode_fd = program.terminal_fd >= 0 ? program.terminal_fd : 0;
         termios modes{};
-        const bool have_modes = mode_fd >= 0 && tcgetattr(mode_fd, &modes) == 0;
+        const bool have_modes = tcgetattr(mode_fd, &modes) == 0;
 
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
@@ -149,8 +150,10 @@ public:
         sigaction(SIGQUIT, &old_quit, nullptr);
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&files);
-        if (mode_fd >= 0) take_foreground(mode_fd);
-        if (have_modes) tcsetattr(mode_fd, TCSADRAIN, &modes);
+        if (have_modes) {
+            take_foreground(mode_fd);
+            tcsetattr(mode_fd, TCSADRAIN, &modes);
+        }
 
         if (failed != 0) {
             if (error) *error = start_error(failed);
