@@ -191,6 +191,9 @@ void StartUpTest::fresh_session()
     std::free(door.input_key_array);
     std::free(door.input_source_array);
     std::free(door_rt.saved_directory);
+    std::free(door_rt.exitinfo_base_record);
+    std::free(door_rt.exitinfo_extension);
+    std::free(door_rt.exitinfo_large_record);
     door_control_reset();
     std::filesystem::current_path(dir);
 }
