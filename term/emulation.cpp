@@ -10,6 +10,7 @@
 #include "door/exit.h"
 #include "door/init.h"
 #include "screen/screen.h"
+#include "term/colour.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/words.h"
@@ -212,9 +213,6 @@ void csi_erase_line()
         blank_row_part(1, width_of(i), i.cursor_row);
 }
 
-// ANSI colour numbers to PC colour values.
-constexpr uint8_t ansi_to_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 uint8_t apply_sgr(uint8_t a, int16_t p)
 {
     switch (p) {
@@ -227,8 +225,8 @@ uint8_t apply_sgr(uint8_t a, int16_t p)
     case 8: return (a & 0xF8) | ((a >> 4) & 0x07);
     default: break;
     }
-    if (p >= 30 && p <= 37) return (a & 0xF8) | ansi_to_pc[p - 30];
-    if (p >= 40 && p <= 47) return (a & 0x8F) | (ansi_to_pc[p - 40] << 4);
+    if (p >= 30 && p <= 37) return (a & 0xF8) | ansi_pc_colour[p - 30];
+    if (p >= 40 && p <= 47) return (a & 0x8F) | (ansi_pc_colour[p - 40] << 4);
     return a;
 }
 

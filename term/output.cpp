@@ -25,9 +25,6 @@ namespace {
 constexpr int printf_buffer_size = 512;
 char* printf_buffer = nullptr;
 
-// ANSI colour numbers by PC colour value.
-constexpr int ansi_colour[8] = {30, 34, 32, 36, 31, 35, 33, 37};
-
 // The caller's bytes of one output operation. While an operation gathers,
 // its pieces (text runs, colour changes, clearing commands) collect here and
 // reach the line in one write when it ends.
@@ -111,8 +108,8 @@ void set_attrib_ansi(uint8_t a)
         if ((current ^ a) & 0x08) seq.add(1);
     }
     const bool all = current == -1 || door.full_colour_codes;
-    if (all || ((current ^ a) & 0x07)) seq.add(ansi_colour[a & 0x07]);
-    if (all || ((current ^ a) & 0x70)) seq.add(ansi_colour[(a >> 4) & 0x07] + 10);
+    if (all || ((current ^ a) & 0x07)) seq.add(30 + ansi_pc_colour[a & 0x07]);
+    if (all || ((current ^ a) & 0x70)) seq.add(40 + ansi_pc_colour[(a >> 4) & 0x07]);
     if (seq.any) {
         seq.text[seq.length++] = 'm';
         send_remote(seq.text, seq.length);
