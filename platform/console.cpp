@@ -1,434 +1,28 @@
 // The sysop's console: the terminal named by DOOR_CONSOLE shows the local
-// screen array and sends the local keys. The presenter keeps a copy of what
-// the terminal shows and draws only cells that differ from it, through
-// ncurses (loaded at that moment) when the terminal type is known, otherwise
-// through plain ANSI sequences of its own. Glyphs are sent as UTF-8. The terminal is in raw
-// mode while the door runs and is put back when the console closes, at exit
-// and on a fatal signal.
+// screen array through the presenter and sends the local keys.
 #include "platform/console.h"
 
-#include "platform/clock.h"
-#include "platform/console_curses.h"
-#include "platform/cp437.h"
-#include "platform/fatal_signal.h"
 #include "platform/idle.h"
+#include "platform/presenter.h"
 #include "platform/video.h"
 
-
-#include <cerrno>
-#include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-enum class Presenter { none, curses, ansi };
-enum class Colours { mono, eight, sixteen };
-
-// PC colour number (blue 1, red 4) to the ANSI and curses number (red 1, blue 4).
-constexpr int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct ConsoleState {
-    Presenter presenter = Presenter::none;
-    int fd = -1;
-    bool suspended = false;
-    termios saved{};
-    bool have_saved = false;
-    // curses
-    SCREEN* screen = nullptr;
-    FILE* out = nullptr;
-    FILE* in = nullptr;
-    Colours colours = Colours::mono;
-    // what the terminal shows now
-    uint8_t shown[video_page_bytes] = {};
-    bool shown_valid = false;
-    bool clear_needed = true;     // the next full drawing starts from a cleared terminal
-    bool cursor_shown = false;
-    int cursor_row = -1;          // terminal position of the cursor shown
-    int cursor_column = -1;
-    // The terminal's size; at most 80 x 25 of it is used.
-    int rows = video_rows;
-    int columns = video_columns;
-    // The view: with fewer than 25 rows, the status line keeps the bottom
-    // two and the window's rows from view_top fill the rest.
-    int view_top = 0;
-    bool notice_shown = false;
-    struct sigaction saved_winch {};
-    // A terminal that is not the door's controlling one sends no SIGWINCH:
-    // its size is looked at once a second instead.
-    bool own_terminal = true;
-    int64_t size_checked_ms = 0;
-    // ANSI: the terminal's cursor and colour as the last output left them
-    int ansi_row = -1;
-    int ansi_column = -1;
-    int ansi_attribute = -1;
-    std::string ansi_out;
-};
-
-ConsoleState console;
-// ncurses, once the curses presenter has loaded it.
-const CursesLibrary* nc = nullptr;
-
-// Set by SIGWINCH; the next drawing takes the new size.
-volatile sig_atomic_t resized = 0;
-
-// The local screen's status line: its last two rows, always shown.
-constexpr int status_rows = 2;
-constexpr int status_top = video_rows - status_rows;
-// A smaller terminal gets a notice instead of the screen.
-constexpr int least_rows = 24;
-
-// For the fatal-signal handler, which may only use plain variables.
-volatile sig_atomic_t restore_fd = -1;
-termios restore_mode{};
-// What the handler writes: colours, wrap and cursor back, the cursor below
-// the door's screen, and out of the alternate screen where curses entered
-// one. Built while the console opens.
-char restore_text[160];
-size_t restore_length = 0;
-
-const char ansi_reset[] = "\x1b[0m\x1b[?7h\x1b[?25h";
-
-void write_fd(int fd, const char* data, size_t length)
-{
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a terminal that has gone away: nothing more to show
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-}
-
-// Puts the console's terminal back when the door is killed.
-void restore_on_fatal_signal()
-{
-    int fd = restore_fd;
-    if (fd >= 0) {
-        tcsetattr(fd, TCSANOW, &restore_mode);
-        write_fd(fd, restore_text, restore_length);
-    }
-}
-
-void install_fatal_handlers() { fatal_signal_add_restorer(restore_on_fatal_signal); }
-
-void set_raw_mode(int fd)
-{
-    termios t{};
-    if (tcgetattr(fd, &t) != 0) return;
-    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                        IXON | IXOFF);
-    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    tcsetattr(fd, TCSADRAIN, &t);
-}
-
-void restore_mode_now()
-{
-    if (console.have_saved) tcsetattr(console.fd, TCSADRAIN, &console.saved);
-}
-
-// The terminal's size; a terminal that does not tell counts as 80 x 25.
-void query_size()
-{
-    console.rows = video_rows;
-    console.columns = video_columns;
-    winsize ws{};
-    if (ioctl(console.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-        console.rows = ws.ws_row;
-        console.columns = ws.ws_col;
-    }
-}
-
-void on_resize(int) { resized = 1; }
-
-void catch_resize()
-{
-    struct sigaction action {};
-    action.sa_handler = on_resize;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &action, &console.saved_winch);
-}
-
-void release_resize() { sigaction(SIGWINCH, &console.saved_winch, nullptr); }
-
-bool too_small() { return console.rows < least_rows || console.columns < video_columns; }
-
-// Terminal rows used, and of them the rows that show the door's window.
-int shown_rows() { return console.rows < video_rows ? console.rows : video_rows; }
-int window_rows() { return shown_rows() - status_rows; }
-
-// The page row a terminal row shows.
-int page_row(int terminal_row)
-{
-    int window = window_rows();
-    return terminal_row < window ? console.view_top + terminal_row : status_top + terminal_row - window;
-}
-
-// The terminal row that shows a page row, -1 when it is out of view.
-int terminal_row(int row)
-{
-    if (row >= status_top) return window_rows() + row - status_top;
-    row -= console.view_top;
-    return row >= 0 && row < window_rows() ? row : -1;
-}
-
-// Moves the view so the cursor's row shows; returns whether it moved.
-bool follow_cursor(int row)
-{
-    int top = console.view_top;
-    int window = window_rows();
-    if (top > status_top - window) top = status_top - window;
-    if (row < status_top) {
-        if (row < top) top = row;
-        else if (row >= top + window) top = row - window + 1;
-    }
-    bool moved = top != console.view_top;
-    console.view_top = top;
-    return moved;
-}
-
-void build_restore_text()
-{
-    std::string text = std::string(ansi_reset) + "\x1b[" + std::to_string(shown_rows()) + ";1H\r\n";
-    if (console.presenter == Presenter::curses) {
-        const char* leave = nc->tigetstr(const_cast<char*>("rmcup"));
-        if (leave && leave != reinterpret_cast<const char*>(-1)) text += leave;
-    }
-    restore_length = 0;  // the handler writes nothing while the text changes
-    if (text.size() >= sizeof restore_text) return;
-    std::memcpy(restore_text, text.data(), text.size());
-    restore_length = text.size();
-}
-
-// ncursesw writes wide characters through the C library's multibyte
-// conversion, which needs a UTF-8 character type.
-bool ensure_utf8_ctype()
-{
-    auto is_utf8 = [] {
-        const char* set = nl_langinfo(CODESET);
-        return set && (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "utf8") == 0);
-    };
-    if (is_utf8()) return true;
-    std::string previous = setlocale(LC_CTYPE, nullptr);
-    if (setlocale(LC_CTYPE, "") && is_utf8()) return true;
-    if (setlocale(LC_CTYPE, "C.UTF-8") && is_utf8()) return true;
-    setlocale(LC_CTYPE, previous.c_str());
-    return false;
-}
-
-void close_curses_files()
-{
-    if (console.out) fclose(console.out);
-    if (console.in) fclose(console.in);
-    console.out = nullptr;
-    console.in = nullptr;
-}
-
-bool start_curses()
-{
-    const char* term = std::getenv("TERM");
-    if (!term || !*term || !ensure_utf8_ctype()) return false;
-    nc = console_curses();
-    if (!nc) return false;
-    int out_fd = dup(console.fd);
-    int in_fd = dup(console.fd);
-    console.out = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
-    console.in = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
-    if (!console.out || !console.in) {
-        if (!console.out && out_fd >= 0) close(out_fd);
-        if (!console.in && in_fd >= 0) close(in_fd);
-        close_curses_files();
-        return false;
-    }
-    console.screen = nc->newterm(term, console.out, console.in);
-    if (!console.screen) {
-        close_curses_files();
-        return false;
-    }
-    nc->set_term(console.screen);
-    const char* cup = nc->tigetstr(const_cast<char*>("cup"));
-    if (!cup || cup == reinterpret_cast<const char*>(-1)) {  // cannot place the cursor
-        nc->endwin();
-        nc->delscreen(console.screen);
-        console.screen = nullptr;
-        close_curses_files();
-        return false;
-    }
-    nc->raw();
-    nc->noecho();
-    nc->nonl();
-    nc->typeahead(-1);  // keys waiting must not cut a screen update short
-    nc->intrflush(*nc->standard_screen, FALSE);
-    nc->keypad(*nc->standard_screen, FALSE);
-    nc->scrollok(*nc->standard_screen, FALSE);
-    nc->leaveok(*nc->standard_screen, FALSE);
-    console.colours = Colours::mono;
-    if (nc->has_colors() && nc->start_color() == OK) {
-        if (*nc->colours >= 16 && *nc->colour_pairs >= 128) console.colours = Colours::sixteen;
-        else if (*nc->colours >= 8 && *nc->colour_pairs >= 64) console.colours = Colours::eight;
-    }
-    if (console.colours != Colours::mono) {
-        // Pair 0 is black on black, so that every pair number is fg + bg x n.
-        nc->assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-        int foregrounds = console.colours == Colours::sixteen ? 16 : 8;
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < foregrounds; ++fg) {
-                int pair = fg + bg * foregrounds;
-                if (pair == 0) continue;
-                nc->init_pair(static_cast<short>(pair), static_cast<short>(pc_to_ansi[fg & 7] + (fg & 8)),
-                          static_cast<short>(pc_to_ansi[bg]));
-            }
-    }
-    set_raw_mode(console.fd);
-    nc->def_prog_mode();
-    nc->clearok(*nc->current_screen, TRUE);
-    console.rows = *nc->lines;
-    console.columns = *nc->columns;
-    return true;
-}
-
-void stop_curses()
-{
-    nc->endwin();
-    nc->delscreen(console.screen);
-    console.screen = nullptr;
-    close_curses_files();
-}
-
-void curses_cell(int row, int column, uint8_t ch, uint8_t attribute)
-{
-    wchar_t glyph[2] = {static_cast<wchar_t>(cp437_unicode[ch]), 0};
-    int fg = attribute & 0x0F;
-    int bg = (attribute >> 4) & 7;
-    attr_t attrs = (attribute & 0x80) ? A_BLINK : A_NORMAL;
-    short pair = 0;
-    switch (console.colours) {
-    case Colours::sixteen: pair = static_cast<short>(fg + bg * 16); break;
-    case Colours::eight:
-        pair = static_cast<short>((fg & 7) + bg * 8);
-        if (fg & 8) attrs |= A_BOLD;
-        break;
-    case Colours::mono:
-        if (fg & 8) attrs |= A_BOLD;
-        if (bg) attrs |= A_REVERSE;
-        break;
-    }
-    cchar_t cell;
-    nc->setcchar(&cell, glyph, attrs, pair, nullptr);
-    nc->wmove(*nc->standard_screen, row, column);
-    nc->wadd_wch(*nc->standard_screen, &cell);  // ERR at the last cell only means no cursor advance
-}
-
-void ansi_move(int row, int column)
-{
-    if (console.ansi_row == row && console.ansi_column == column) return;
-    console.ansi_out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
-    console.ansi_row = row;
-    console.ansi_column = column;
-}
-
-void ansi_cell(int row, int column, uint8_t ch, uint8_t attribute)
-{
-    ansi_move(row, column);
-    if (attribute != console.ansi_attribute) {
-        int fg = attribute & 0x0F;
-        console.ansi_out += "\x1b[0;3" + std::to_string(pc_to_ansi[fg & 7]) + ";4" +
-                            std::to_string(pc_to_ansi[(attribute >> 4) & 7]);
-        if (fg & 8) console.ansi_out += ";1";
-        if (attribute & 0x80) console.ansi_out += ";5";
-        console.ansi_out += 'm';
-        console.ansi_attribute = attribute;
-    }
-    char utf8[4];
-    console.ansi_out.append(utf8, utf8_encode(cp437_unicode[ch], utf8));
-    // At the right edge the terminal's cursor waits to wrap: place it afresh.
-    if (++console.ansi_column >= console.columns) console.ansi_row = -1;
-}
-
-void ansi_start_screen()
-{
-    console.ansi_out += "\x1b[0m\x1b[?7l\x1b[?25l\x1b[H\x1b[2J";
-    console.ansi_row = 0;
-    console.ansi_column = 0;
-    console.ansi_attribute = -1;
-    console.cursor_shown = false;
-}
-
-// The next drawing draws every cell; after a clear when asked.
-void forget_shown(bool clear)
-{
-    console.shown_valid = false;
-    console.clear_needed = console.clear_needed || clear;
-    console.cursor_row = -1;
-    console.cursor_column = -1;
-}
-
-// Whether a terminal that sends no SIGWINCH has changed its size.
-bool size_changed_quietly()
-{
-    if (console.own_terminal) return false;
-    int64_t now = clock_instance().steady_ms();
-    if (now - console.size_checked_ms < 1000) return false;
-    console.size_checked_ms = now;
-    winsize ws{};
-    return ioctl(console.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
-           (ws.ws_row != console.rows || ws.ws_col != console.columns);
-}
-
-// Takes the size a resize left: the whole screen is drawn again.
-void take_new_size()
-{
-    resized = 0;
-    query_size();
-    if (console.presenter == Presenter::curses) {
-        nc->resizeterm(console.rows, console.columns);
-        nc->clearok(*nc->current_screen, TRUE);
-    }
-    console.notice_shown = false;
-    build_restore_text();
-    forget_shown(true);
-}
-
-// A terminal too small for the screen shows one line that says so.
-void present_notice()
-{
-    if (console.notice_shown) return;
-    std::string text = "VESK: the console needs 80x24, this terminal is " + std::to_string(console.columns) +
-                       'x' + std::to_string(console.rows);
-    if (text.size() > static_cast<size_t>(console.columns)) text.resize(static_cast<size_t>(console.columns));
-    if (console.presenter == Presenter::curses) {
-        WINDOW* window = *nc->standard_screen;
-        nc->werase(window);
-        nc->wattr_set(window, A_NORMAL, 0, nullptr);
-        nc->wmove(window, 0, 0);
-        nc->waddnstr(window, text.c_str(), -1);
-        nc->curs_set(0);
-        nc->wrefresh(window);
-    } else {
-        std::string out = "\x1b[0m\x1b[?7l\x1b[?25l\x1b[H\x1b[2J" + text;
-        write_fd(console.fd, out.data(), out.size());
-    }
-    console.notice_shown = true;
-    console.cursor_shown = false;
-    forget_shown(true);
-}
+// The console's terminal; -1 without a console.
+int console_fd = -1;
 
 }  // namespace
 
 bool console_open(bool local_session)
 {
-    if (console.presenter != Presenter::none) return true;
+    if (console_fd >= 0) return true;
     const char* setting = std::getenv("DOOR_CONSOLE");
     std::string path;
     if (!setting || !*setting || std::strcmp(setting, "auto") == 0) {
@@ -444,179 +38,69 @@ bool console_open(bool local_session)
     }
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
-    if (!isatty(fd) || tcgetattr(fd, &console.saved) != 0) {
+    if (!presenter_open(fd)) {
         close(fd);
         return false;
     }
-    console.fd = fd;
-    console.have_saved = true;
-    console.suspended = false;
-    console.view_top = 0;
-    console.notice_shown = false;
-    console.clear_needed = true;
-    restore_mode = console.saved;
-    resized = 0;
-    catch_resize();  // before curses starts, so that curses leaves SIGWINCH to us
-    console.own_terminal = tcgetsid(fd) != -1;
-    console.size_checked_ms = clock_instance().steady_ms();
-    install_fatal_handlers();
+    console_fd = fd;
     static bool exit_registered = false;
     if (!exit_registered) {
         std::atexit(console_close);
         exit_registered = true;
     }
-    if (start_curses()) {
-        console.presenter = Presenter::curses;
-    } else {
-        console.presenter = Presenter::ansi;
-        set_raw_mode(fd);
-        query_size();
-    }
-    build_restore_text();
-    restore_fd = fd;
-    forget_shown(true);
     idle_add_source(fd);
     return true;
 }
 
 void console_close()
 {
-    if (console.presenter == Presenter::none) return;
+    if (console_fd < 0) return;
     // What the door left on the screen last is what the terminal keeps.
     console_present();
-    restore_fd = -1;
-    idle_remove_source(console.fd);
-    if (console.presenter == Presenter::curses) {
-        if (!console.suspended) stop_curses();
-        else {
-            nc->delscreen(console.screen);
-            console.screen = nullptr;
-            close_curses_files();
-        }
-    } else if (!console.suspended) {
-        std::string bye = std::string(ansi_reset) + "\x1b[" + std::to_string(shown_rows()) + ";1H\r\n";
-        write_fd(console.fd, bye.data(), bye.size());
-    }
-    release_resize();
-    restore_mode_now();
-    close(console.fd);
-    console.fd = -1;
-    console.have_saved = false;
-    console.suspended = false;
-    console.presenter = Presenter::none;
+    idle_remove_source(console_fd);
+    presenter_close();
+    close(console_fd);
+    console_fd = -1;
 }
 
-bool console_active() { return console.presenter != Presenter::none; }
+bool console_active() { return console_fd >= 0; }
 
-int console_input_fd()
-{
-    return console.presenter != Presenter::none && !console.suspended ? console.fd : -1;
-}
+int console_input_fd() { return console_fd >= 0 && !presenter_suspended() ? console_fd : -1; }
 
-int console_terminal_fd() { return console.presenter != Presenter::none ? console.fd : -1; }
+int console_terminal_fd() { return console_fd; }
 
 void console_present()
 {
-    if (console.presenter == Presenter::none || console.suspended) return;
-    if (resized || size_changed_quietly()) take_new_size();
-    if (too_small()) {
-        present_notice();
-        return;
-    }
-    const uint8_t* page = video_memory();
-    int cursor_row = -1, cursor_column = -1;
-    bool show_cursor = video_cursor_shown();
-    if (show_cursor) {
-        int row = 0;
-        bios_get_cursor(&row, &cursor_column);
-        if (follow_cursor(row)) forget_shown(false);
-        cursor_row = terminal_row(row);
-        show_cursor = cursor_row >= 0;
-    }
-    bool cells_same = console.shown_valid && std::memcmp(page, console.shown, video_page_bytes) == 0;
-    bool cursor_same = show_cursor == console.cursor_shown &&
-                       (!show_cursor || (cursor_row == console.cursor_row && cursor_column == console.cursor_column));
-    if (cells_same && cursor_same) return;
-
-    bool ansi = console.presenter == Presenter::ansi;
-    if (ansi) {
-        console.ansi_out.clear();
-        if (console.clear_needed) ansi_start_screen();
-        else if (!cells_same && console.cursor_shown) console.ansi_out += "\x1b[?25l";
-    }
-    console.clear_needed = false;
-    if (!cells_same) {
-        for (int row = 0; row < shown_rows(); ++row) {
-            const uint8_t* line = page + page_row(row) * video_columns * 2;
-            const uint8_t* was = console.shown + page_row(row) * video_columns * 2;
-            for (int column = 0; column < video_columns; ++column) {
-                int at = column * 2;
-                if (console.shown_valid && line[at] == was[at] && line[at + 1] == was[at + 1]) continue;
-                if (ansi) ansi_cell(row, column, line[at], line[at + 1]);
-                else curses_cell(row, column, line[at], line[at + 1]);
-            }
-        }
-        std::memcpy(console.shown, page, video_page_bytes);
-        console.shown_valid = true;
-    }
-    if (ansi) {
-        if (show_cursor) {
-            ansi_move(cursor_row, cursor_column);
-            console.ansi_out += "\x1b[?25h";
-        } else if (console.cursor_shown || !cells_same) {
-            console.ansi_out += "\x1b[?25l";
-        }
-        write_fd(console.fd, console.ansi_out.data(), console.ansi_out.size());
-    } else {
-        nc->curs_set(show_cursor ? 1 : 0);
-        if (show_cursor) nc->wmove(*nc->standard_screen, cursor_row, cursor_column);
-        nc->wrefresh(*nc->standard_screen);
-    }
-    console.cursor_shown = show_cursor;
-    console.cursor_row = cursor_row;
-    console.cursor_column = cursor_column;
+    if (console_fd < 0) return;
+    ScreenImage image{video_memory(), 0, 0, video_cursor_shown()};
+    bios_get_cursor(&image.cursor_row, &image.cursor_column);
+    presenter_draw(image);
 }
 
 void console_bell()
 {
-    if (console.presenter == Presenter::none || console.suspended) return;
-    if (console.presenter == Presenter::curses) nc->beep();
-    else write_fd(console.fd, "\a", 1);
+    if (console_fd >= 0) presenter_bell();
 }
 
 void console_suspend()
 {
-    if (console.presenter == Presenter::none || console.suspended) return;
-    if (console.presenter == Presenter::curses) {
-        nc->endwin();
-    } else {
-        std::string bye = std::string(ansi_reset) + "\x1b[H\x1b[2J";
-        write_fd(console.fd, bye.data(), bye.size());
-    }
-    restore_mode_now();
-    idle_remove_source(console.fd);
-    console.suspended = true;
-    restore_fd = -1;  // the terminal is the child's now, and already put back
+    if (console_fd < 0 || presenter_suspended()) return;
+    presenter_suspend();
+    idle_remove_source(console_fd);
 }
 
 void console_resume()
 {
-    if (console.presenter == Presenter::none || !console.suspended) return;
-    console.suspended = false;
-    restore_fd = console.fd;
-    idle_add_source(console.fd);
-    if (console.presenter == Presenter::curses) nc->reset_prog_mode();
-    else set_raw_mode(console.fd);
-    // The child may have left the terminal at another size. The next drawing
-    // draws the whole screen: by then the door has put its own screen back.
-    take_new_size();
+    if (console_fd < 0 || !presenter_suspended()) return;
+    idle_add_source(console_fd);
+    presenter_resume();
 }
 
 void console_before_message()
 {
-    if (console.presenter == Presenter::none || console.suspended) return;
+    if (console_fd < 0 || presenter_suspended()) return;
     struct stat ours {};
-    if (fstat(console.fd, &ours) != 0) return;
+    if (fstat(console_fd, &ours) != 0) return;
     for (int fd : {1, 2}) {
         struct stat other {};
         if (isatty(fd) && fstat(fd, &other) == 0 && other.st_rdev == ours.st_rdev) {
