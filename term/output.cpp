@@ -34,6 +34,14 @@ struct Outgoing {
 };
 Outgoing outgoing;
 
+// The line takes at most 65535 bytes a call: a longer text goes in pieces.
+void send_in_pieces(const void* bytes, size_t length)
+{
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    for (size_t sent = 0; sent < length; sent += 0xFFFF)
+        serial_send_buffer(data + sent, static_cast<uint16_t>(std::min<size_t>(0xFFFF, length - sent)));
+}
+
 // Bytes for the caller only; a local session sends nothing.
 void send_remote(const void* bytes, size_t length)
 {
@@ -42,7 +50,7 @@ void send_remote(const void* bytes, size_t length)
         outgoing.bytes.append(static_cast<const char*>(bytes), length);
         return;
     }
-    serial_send_buffer(static_cast<const uint8_t*>(bytes), static_cast<uint16_t>(length));
+    send_in_pieces(bytes, length);
 }
 
 // Gathers the caller's bytes from construction to destruction and sends
@@ -53,11 +61,7 @@ public:
     ~Gathering()
     {
         if (--outgoing.depth > 0) return;
-        const std::string& all = outgoing.bytes;
-        // The line takes at most 65535 bytes a call; formatted text stays far below.
-        for (size_t sent = 0; sent < all.size(); sent += 0xFFFF)
-            serial_send_buffer(reinterpret_cast<const uint8_t*>(all.data()) + sent,
-                               static_cast<uint16_t>(std::min<size_t>(0xFFFF, all.size() - sent)));
+        send_in_pieces(outgoing.bytes.data(), outgoing.bytes.size());
         outgoing.bytes.clear();
     }
     Gathering(const Gathering&) = delete;
@@ -129,9 +133,11 @@ void door_disp(const char* bytes, uint16_t length, uint8_t local_echo)
 
 void door_disp_str(const char* text)
 {
-    if (!text) text = "";
-    size_t length = strnlen(text, 0xFFFF);
-    door_disp(text, static_cast<uint16_t>(length), 0);
+    door_ensure_started();
+    door_kernel();
+    if (!text) return;
+    // The whole text, however long: the caller's copy goes in pieces.
+    write_both(text, std::strlen(text), false);
     screen_puts(text);
 }
 
@@ -157,16 +163,27 @@ void door_printf(const char* format, ...)
         printf_buffer = new (std::nothrow) char[printf_buffer_size];
         if (!printf_buffer) return;
     }
-    va_list args;
+    va_list args, again;
     va_start(args, format);
+    va_copy(again, args);
     int n = std::vsnprintf(printf_buffer, printf_buffer_size, format ? format : "", args);
     va_end(args);
-    if (n < 0) printf_buffer[0] = '\0';
+    // A longer text is formatted again into a buffer of its own size.
+    std::string long_text;
+    const char* text = printf_buffer;
+    if (n < 0) {
+        printf_buffer[0] = '\0';
+    } else if (n >= printf_buffer_size) {
+        long_text.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(long_text.data(), long_text.size(), format, again);
+        text = long_text.c_str();
+    }
+    va_end(again);
 
     const char colour_code = door.colour_code_char;
     const char attrib_code = door.attrib_code_char;
     if (colour_code == 0 && attrib_code == 0) {
-        door_disp_str(printf_buffer);
+        door_disp_str(text);
         return;
     }
 
@@ -175,13 +192,13 @@ void door_printf(const char* format, ...)
     door_kernel();
     Gathering gathering;
     const char codes[3] = {colour_code ? colour_code : attrib_code, attrib_code, '\0'};
-    const char* run = printf_buffer;
-    uint16_t run_length = 0;
+    const char* run = text;
+    size_t run_length = 0;
     auto flush = [&] {
         if (run_length != 0) write_both(run, run_length, true);
         run_length = 0;
     };
-    const char* p = printf_buffer;
+    const char* p = text;
     while (*p) {
         if (colour_code != 0 && *p == colour_code) {
             flush();
@@ -203,7 +220,7 @@ void door_printf(const char* format, ...)
         } else {
             // The plain characters up to the next code character join the run.
             const size_t plain = std::strcspn(p, codes);
-            run_length = static_cast<uint16_t>(run_length + plain);
+            run_length += plain;
             p += plain;
         }
     }

@@ -147,11 +147,22 @@ TEST_F(OutputTest, AColouredLineIsOneWrite)
     EXPECT_EQ(line.blocks[0], std::string("\x16\x01\x04", 3) + first);
 }
 
-TEST_F(OutputTest, OverlongFormattedTextIsCut)
+// Formatted text and plain text of any length go out whole, with or
+// without colour codes, and the line end stays at the end.
+TEST_F(OutputTest, LongTextGoesOutWhole)
 {
-    const std::string text(700, 'x');
-    door_printf("%s", text.c_str());
-    EXPECT_EQ(line.sent, std::string(511, 'x'));
+    door.user_ansi = 1;
+    const std::string text(70000, 'x');
+    door_printf("`bright`%s\r\n", text.c_str());
+    EXPECT_EQ(line.sent, esc + "[0;1;37;40m" + text + "\r\n");
+    line.forget();
+    door.colour_code_char = 0;
+    door.attrib_code_char = 0;
+    door_printf("%s\r\n", text.c_str());
+    EXPECT_EQ(line.sent, text + "\r\n");
+    line.forget();
+    door_disp_str(text.c_str());
+    EXPECT_EQ(line.sent, text);
 }
 
 TEST_F(OutputTest, PlainCallerStillSeesTheTextWithoutColour)
