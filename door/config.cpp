@@ -8,6 +8,7 @@
 
 #include "door/control.h"
 #include "door/drop_file.h"
+#include "door/drop_file_formats.h"
 #include "door/init.h"
 #include "platform/ascii_text.h"
 #include "platform/clock.h"
@@ -291,6 +292,11 @@ void open_custom_file(ConfigRun& run, const char* name)
     const char* names[1] = {name};
     DosStream* stream = nullptr;
     if (door_find_info_file(names, 1, run.custom, nullptr, &stream) == 0xFF) return;
+    // A file larger than any drop file is not one.
+    if (!door_drop_file_fits(stream)) {
+        dos_fclose(stream);
+        return;
+    }
     door_rt.custom_info_stream = stream;
     door.info_type = info_custom;
     door.user_attribute = 6;
@@ -306,18 +312,27 @@ void open_custom_file(ConfigRun& run, const char* name)
     door.user_security = 1;
 }
 
-// Reads the next custom line, up to 254 characters without its line feed;
-// the rest of a longer line is skipped. False at the end of the file.
+// Reads the next custom line as text mode would (CR LF ends a line as LF
+// does, Ctrl-Z ends the text), up to 254 characters without its line end;
+// the rest of a longer line is skipped. False at the end of the text.
 bool read_custom_line(char* line)
 {
+    DosStream* stream = door_rt.custom_info_stream;
     int length = 0;
-    int c;
+    int c, previous = -1;
     bool any = false;
-    while ((c = dos_fgetc(door_rt.custom_info_stream)) != -1) {
+    while ((c = dos_fgetc(stream)) != -1) {
+        if (c == 0x1A) {
+            dos_fseek(stream, 0, SEEK_END);
+            break;
+        }
         any = true;
         if (c == '\n') break;
         if (length < 254) line[length++] = char(c);
+        previous = c;
     }
+    // The CR of a CR LF stored as the line's last character.
+    if (c == '\n' && previous == '\r' && length > 0 && line[length - 1] == '\r') --length;
     line[length] = '\0';
     return any;
 }

@@ -337,6 +337,9 @@ struct DoorControl {
 // The one control block of the process; zero-filled at program start.
 extern DoorControl door;
 
+// The sysop's name when neither the drop file nor the configuration gives one.
+inline constexpr char door_default_sysop_name[] = "Sysop";
+
 // Run-time state outside the record, private to the door runtime but shared
 // between its modules.
 struct DoorRuntimeState {
@@ -349,6 +352,8 @@ struct DoorRuntimeState {
     uint8_t forced_port = 0xFF;
     uint8_t exit_hook_pending = 1;
     uint8_t doorsys_speed_kind;
+    // Start-up filled an empty sysop name in with door_default_sysop_name.
+    uint8_t sysop_name_defaulted;
     char* saved_directory;  // 256-byte heap text, or null
     struct DosStream* custom_info_stream;
     uint8_t exiting_from_hook;

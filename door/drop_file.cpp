@@ -56,7 +56,7 @@ bool read_by_index(uint8_t index, DosStream* stream)
 // cannot be read.
 DosStream* open_readable(const char* path)
 {
-    return dos_file_exists(path) ? dos_fopen(path, "r") : nullptr;
+    return dos_file_exists(path) ? dos_fopen(path, "rb") : nullptr;
 }
 
 // The index bbs_dir gives when it names a drop file itself, 0xFF otherwise.
@@ -140,7 +140,7 @@ uint8_t door_search_dir(const char* const* names, int count, char* out_path, con
                      (found.when.date == chosen_when.date && found.when.time > chosen_when.time);
         if (!newer) continue;
         // The listing found a plain file; opening it tells that it can be read.
-        DosStream* stream = dos_fopen(path, "r");
+        DosStream* stream = dos_fopen(path, "rb");
         if (!stream) continue;
         if (chosen_stream) dos_fclose(chosen_stream);
         chosen_stream = stream;

@@ -28,7 +28,7 @@ void door_line_from_drop_file();
 // PCB and BBS for the names; the index of the chosen name, 0xFF for none.
 // out_path and out_dir (may be null) hold at least 120 characters; out_dir
 // gets the directory that held the file. When out_stream is given it gets
-// the chosen file open for reading ("r"), which the caller closes; exitinfo
+// the chosen file open for reading ("rb"), which the caller closes; exitinfo
 // (may be null) gets what the listing of that directory showed of
 // EXITINFO.BBS.
 uint8_t door_find_info_file(const char* const* names, int count, char* out_path, char* out_dir,

@@ -6,6 +6,7 @@
 // read unless the session changed what the line holds.
 #include "door/drop_file_formats.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -117,47 +118,63 @@ struct Format {
     void (*finish)() = nullptr;
 };
 
-// A line as read, and what its row would have written right after reading.
+// A line as text mode reads it (its line feed kept, a CR before it taken
+// out), the line end it had in the file ("\r\n", "\n", or none for a last
+// line without one), and what its row would have written right after
+// reading.
 struct KeptLine {
     std::string line;
+    std::string ending;
     std::string as_read;
 };
 
 std::vector<KeptLine> kept;
+// What followed the text: the end-of-file mark (Ctrl-Z) and anything after it.
+std::string kept_tail;
 const Format* kept_format = nullptr;
 
-// A longer line is still one line; only its first bytes are kept.
+// A line longer than this can only be garbage: the file is refused.
 constexpr size_t line_limit = 64 * 1024;
-// Lines after the last row of a format that is written back are given back
-// as they are, up to this many.
-constexpr size_t extra_lines = 64;
 
+// The file's lines as text mode reads them: CR LF or LF ends a line, and
+// Ctrl-Z ends the text.
 struct LineReader {
-    DosStream* stream;
-    std::string pending;
-    bool has_pending = false;
+    const std::string& bytes;
+    size_t end;  // the first Ctrl-Z, or the end of the file
+    size_t pos = 0;
 
-    // The next whole line with its line feed; false at the end of the file.
-    bool next(std::string& line)
+    explicit LineReader(const std::string& file) : bytes(file), end(std::min(file.find('\x1A'), file.size())) {}
+
+    // The next line with its line feed, and its line end as written; false
+    // at the end of the text.
+    bool next(std::string& line, std::string& ending)
     {
-        if (has_pending) {
-            has_pending = false;
-            line.swap(pending);
+        if (pos >= end) return false;
+        size_t lf = bytes.find('\n', pos);
+        if (lf >= end) {
+            line.assign(bytes, pos, end - pos);
+            ending.clear();
+            pos = end;
             return true;
         }
-        line.clear();
-        bool any = false;
-        int c;
-        while ((c = dos_fgetc(stream)) != -1) {
-            any = true;
-            if (c == '\n') {
-                line += '\n';
-                break;
-            }
-            if (line.size() < line_limit) line += char(c);
-        }
-        return any;
+        size_t text_end = lf > pos && bytes[lf - 1] == '\r' ? lf - 1 : lf;
+        line.assign(bytes, pos, text_end - pos);
+        line += '\n';
+        ending.assign(bytes, text_end, lf + 1 - text_end);
+        pos = lf + 1;
+        return true;
     }
+    // True when a line of the text is longer than line_limit.
+    bool has_overlong_line() const
+    {
+        for (size_t at = 0; at < end;) {
+            size_t lf = std::min(bytes.find('\n', at), end);
+            if (lf - at > line_limit + (lf > at && bytes[lf - 1] == '\r')) return true;
+            at = lf + 1;
+        }
+        return false;
+    }
+    std::string tail() const { return bytes.substr(end); }
 };
 
 // --- reading helpers ---
@@ -346,6 +363,14 @@ void take_graphics(const std::string& line)
 }
 std::string give_graphics() { return door.user_rip ? "RIP" : door.user_ansi ? "GR" : "NG"; }
 
+// Start-up's default for an empty sysop name is not the BBS's: the line
+// stays empty.
+std::string give_sysop_name()
+{
+    bool defaulted = door_rt.sysop_name_defaulted && std::strcmp(door.sysop_name, door_default_sysop_name) == 0;
+    return defaulted ? std::string() : std::string(door.sysop_name);
+}
+
 // DOOR.SYS, short form.
 void take_short_port(const std::string& line) { door.port_number = port_from(line, 0); }
 std::string give_short_port() { return door.baud_rate == 0 ? "-1" : port_text(); }
@@ -498,7 +523,7 @@ const Row door_sys_rows[] = {
     text(door.user_birth_date, 8),              // 32
     slot(11),                                   // 33
     slot(12),                                   // 34
-    name(door.sysop_name, 39),                  // 35
+    given(name(door.sysop_name, 39), give_sysop_name),  // 35
     name(door.user_alias, 35, Give::upper),     // 36
     text(door.event_start_time, 5),             // 37
     yes(door.error_correcting),                 // 38
@@ -591,15 +616,22 @@ void take(const Row& r, const std::string& line)
     }
 }
 
-// What the row writes now, without its line feed.
-std::string give(const Row& r)
+// What the row writes now, without its line end. An upper-cased row changes
+// its field; its line goes back upper-cased whole unless the session changed
+// the field, so that a name longer than the field is never cut.
+std::string give(const Row& r, const KeptLine& k)
 {
     switch (r.give) {
     case Give::line: return std::string();
     case Give::field: return field_text(r.field);
-    case Give::upper:
+    case Give::upper: {
+        bool unchanged = field_text(r.field) == k.as_read;
         ascii_upper_case(static_cast<char*>(r.field.p));
-        return field_text(r.field);
+        if (!unchanged) return field_text(r.field);
+        std::string line = without_line_feed(k.line);
+        for (char& c : line) c = ascii_upper(c);
+        return line;
+    }
     case Give::truth: return load_number(r.field) ? "TRUE" : "FALSE";
     case Give::yes: return load_number(r.field) ? "Y" : "N";
     case Give::special: return r.give_special();
@@ -614,19 +646,19 @@ bool read_rows(LineReader& in, const Format& f)
     kept.clear();
     kept_format = nullptr;
     door.info_type = f.info_type;
-    std::string line;
+    std::string line, ending;
     size_t rows = 0;
     for (; rows < f.count; ++rows) {
         const Row& r = f.rows[rows];
-        if (!in.next(line)) break;
+        if (!in.next(line, ending)) break;
         // A list continued over several lines is passed over; the row keeps
         // the first line without a comma.
         bool whole = true;
         if (r.take == Take::slot_list)
-            while (whole && has_comma(line)) whole = in.next(line);
+            while (whole && has_comma(line)) whole = in.next(line, ending);
         if (!whole) break;
         take(r, line);
-        kept.push_back({line, std::string()});
+        kept.push_back({line, ending, std::string()});
     }
     if (rows < f.required) {
         kept.clear();
@@ -635,15 +667,21 @@ bool read_rows(LineReader& in, const Format& f)
     if (rows == f.count) {
         door.info_type = f.complete_type;
         if (f.written)
-            for (size_t extra = 0; extra < extra_lines && in.next(line); ++extra) kept.push_back({line, std::string()});
+            while (in.next(line, ending)) kept.push_back({line, ending, std::string()});
     }
     if (f.finish) f.finish();
     if (!f.written) {
         kept.clear();
         return true;
     }
-    for (size_t i = 0; i < rows; ++i)
-        if (f.rows[i].give != Give::line && f.rows[i].give != Give::upper) kept[i].as_read = give(f.rows[i]);
+    for (size_t i = 0; i < rows; ++i) {
+        const Row& r = f.rows[i];
+        if (r.give == Give::upper)
+            kept[i].as_read = field_text(r.field);
+        else if (r.give != Give::line)
+            kept[i].as_read = give(r, kept[i]);
+    }
+    kept_tail = in.tail();
     kept_format = &f;
     return true;
 }
@@ -670,20 +708,38 @@ const Format* format_of(TextFormat format, const std::string& first_line)
 
 }  // namespace
 
+bool door_drop_file_fits(DosStream* stream)
+{
+    int32_t length = dos_file_length(stream);
+    return length >= 0 && length <= door_drop_file_limit;
+}
+
+bool door_read_whole_drop_file(DosStream* stream, std::string& bytes)
+{
+    bytes.clear();
+    if (!door_drop_file_fits(stream)) return false;
+    // One byte more than the limit tells a file that grew since.
+    bytes.resize(size_t(door_drop_file_limit) + 1);
+    bytes.resize(dos_fread(bytes.data(), 1, bytes.size(), stream));
+    return bytes.size() <= size_t(door_drop_file_limit);
+}
+
 bool door_read_text_format(DosStream* stream, TextFormat format)
 {
-    LineReader in{stream, std::string(), false};
-    if (format == TextFormat::door_sys) {
-        if (!in.next(in.pending)) {
-            kept.clear();
-            kept_format = nullptr;
-            door.info_type = info_door_sys;
-            return false;
-        }
-        in.has_pending = true;
+    kept.clear();
+    kept_tail.clear();
+    kept_format = nullptr;
+    std::string bytes;
+    if (!door_read_whole_drop_file(stream, bytes)) return false;
+    LineReader in(bytes);
+    if (in.has_overlong_line()) return false;
+    std::string first_line, ending;
+    if (format == TextFormat::door_sys && !LineReader(bytes).next(first_line, ending)) {
+        door.info_type = info_door_sys;
+        return false;
     }
     if (format == TextFormat::door32) door_rt.door32_comm_type = door32_comm_local;
-    return read_rows(in, *format_of(format, in.pending));
+    return read_rows(in, *format_of(format, first_line));
 }
 
 bool door_format_write_back(std::string& out)
@@ -692,17 +748,16 @@ bool door_format_write_back(std::string& out)
     const Format* f = kept_format;
     if (!f || (door.info_type != f->info_type && door.info_type != f->complete_type)) return false;
     for (size_t i = 0; i < kept.size(); ++i) {
-        if (i >= f->count || f->rows[i].give == Give::line) {
-            out += kept[i].line;
-            continue;
-        }
-        const Row& r = f->rows[i];
-        std::string now = give(r);
-        if (r.give != Give::upper && now == kept[i].as_read)
-            out += kept[i].line;
+        const KeptLine& k = kept[i];
+        const Row* r = i < f->count && f->rows[i].give != Give::line ? &f->rows[i] : nullptr;
+        std::string now = r ? give(*r, k) : std::string();
+        if (!r || (r->give != Give::upper && now == k.as_read))
+            out += without_line_feed(k.line);
         else
-            out += now + "\n";
+            out += now;
+        out += k.ending;
     }
+    out += kept_tail;
     return true;
 }
 
@@ -710,5 +765,7 @@ void door_forget_text_lines()
 {
     kept.clear();
     kept.shrink_to_fit();
+    kept_tail.clear();
+    kept_tail.shrink_to_fit();
     kept_format = nullptr;
 }

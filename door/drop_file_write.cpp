@@ -11,22 +11,6 @@
 #include "door/drop_file_formats.h"
 #include "platform/file_replace.h"
 
-namespace {
-
-// Lines end with CR LF in the file.
-std::string with_cr_lf(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-}  // namespace
-
 bool door_write_back_drop_file(std::string* failure)
 {
     std::string why;
@@ -34,7 +18,7 @@ bool door_write_back_drop_file(std::string* failure)
     std::string text;
     if (door_format_write_back(text)) {
         std::string error;
-        if (!dos_replace_file(door.info_file_path, with_cr_lf(text), false, error)) {
+        if (!dos_replace_file(door.info_file_path, text, false, error)) {
             ok = false;
             why = std::string("Unable to write back ") + door.info_file_path + " (" + error +
                   "); the old file is kept";

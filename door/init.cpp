@@ -240,7 +240,8 @@ void door_init_finish()
         door.user_time_left = int16_t(door.max_door_time);
     }
 
-    if (door.sysop_name[0] == '\0') text_copy(door.sysop_name, "Sysop");
+    door_rt.sysop_name_defaulted = door.sysop_name[0] == '\0';
+    if (door_rt.sysop_name_defaulted) text_copy(door.sysop_name, door_default_sysop_name);
     if (door.local_mode && door.user_name[0] == '\0')
         text_copy(door.user_name, door.config_sysop_name[0] ? door.config_sysop_name
                                                             : door.sysop_name);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include "tests/app/door_runs.h"
@@ -107,6 +108,55 @@ TEST(DropFileSession, DoorSysOfThirtyLinesIsTheDropFileError)
         << door.output();
     EXPECT_EQ(node.read_file("NODE1/DOOR.SYS"), door_sys(30));
     EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());
+}
+
+// A DOOR.SYS as a Linux BBS writes it (LF line ends, an end-of-file mark),
+// with a 44-character name and alias in upper case and an empty sysop line:
+// a session that changes nothing of the caller gives it back byte for byte.
+TEST(DropFileSession, DoorSysComesBackByteForByte)
+{
+    std::string drop_file = door_sys(52, "JOHN JACOB JINGLEHEIMER SCHMIDT OF SPRINGFLD");
+    for (size_t at; (at = drop_file.find("\r\n")) != std::string::npos;) drop_file.replace(at, 2, "\n");
+    for (const char* line : {"\nJane Smith\nJD\n"}) {
+        size_t at = drop_file.find(line);
+        ASSERT_NE(at, std::string::npos);
+        drop_file.replace(at, std::strlen(line), "\n\nJOHN JACOB JINGLEHEIMER SCHMIDT OF SPRINGFLD\n");
+    }
+    drop_file += "\x1A";
+    NodeDir node;
+    make_door_sys_node(node, drop_file);
+    DoorProcess door;
+    ASSERT_TRUE(door.start(DoorOptions::for_node(node)));
+    ASSERT_TRUE(door.wait_for_screen_text(prompt_text)) << door.last_dump().text();
+    door.send("2\r");
+    EXPECT_EQ(door.wait_exit(), 0);
+    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(2));
+    EXPECT_EQ(node.read_file("NODE1/DOOR.SYS"), drop_file);
+}
+
+// A DOOR.SYS larger than any real one (a sparse file of 10 GB), or with a
+// line longer than 64 KiB, is the drop-file error, at once; the file stays.
+TEST(DropFileSession, OversizedDoorSysIsTheDropFileError)
+{
+    for (const bool sparse : {true, false}) {
+        SCOPED_TRACE(sparse ? "10 GB" : "a line of 64 KiB and 1");
+        NodeDir node;
+        std::string drop_file = door_sys(52) + std::string(65537, 'x') + "\r\n";
+        make_door_sys_node(node, drop_file);
+        if (sparse) {
+            ASSERT_EQ(truncate(node.path("NODE1/DOOR.SYS").c_str(), int64_t(10) << 30), 0);
+        }
+        DoorProcess door;
+        ASSERT_TRUE(door.start(DoorOptions::for_node(node)));
+        EXPECT_GE(door.wait_exit(), 0);
+        EXPECT_NE(door.output().find("Critical Error [RavoDodoz]: Unable to read door information (drop) file."),
+                  std::string::npos)
+            << door.output();
+        EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());
+        if (!sparse) {
+            EXPECT_EQ(node.read_file("NODE1/DOOR.SYS"), drop_file);
+        }
+    }
 }
 
 // A DOOR32.SYS of a telnet caller: its socket handle becomes the line, the

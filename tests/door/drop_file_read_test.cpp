@@ -1,5 +1,6 @@
 // Reading the text drop files: the fields of every format, DOOR.SYS's two
 // forms and line rules, and hostile input (cut, long, binary, big numbers).
+#include <iterator>
 #include <random>
 
 #include "tests/door/drop_file_fixture.h"
@@ -463,6 +464,42 @@ TEST_F(ReadTest, CtrlZEndsTheFile)
 {
     std::string bytes = crlf(door_sys_31(), 20) + "\x1A" + crlf(door_sys_31()).substr(0);
     EXPECT_FALSE(read_file("DOOR.SYS", bytes));
+}
+
+// A drop file larger than any real one (1 MiB), or with a line longer than
+// 64 KiB, is refused whole, in every format; a sparse file of 10 GB is
+// refused without being read.
+TEST_F(ReadTest, OversizedFilesAndLinesAreRefused)
+{
+    const char* names[] = {"DOOR.SYS", "CHAIN.TXT", "SFDOORS.DAT", "DORINFO1.DEF", "CALLINFO.BBS", "DOOR32.SYS"};
+    const Lines formats[] = {door_sys_52(), chain_txt(), sfdoors_dat(true), dorinfo_def(), callinfo_bbs(),
+                             door32_sys()};
+    for (size_t f = 0; f < std::size(names); ++f) {
+        SCOPED_TRACE(names[f]);
+        std::string whole = crlf(formats[f]);
+        struct Case {
+            std::string bytes;
+            bool read;
+        };
+        const Case cases[] = {
+            {whole + std::string(65536, 'x') + "\r\n", true},            // a line of 64 KiB after the last
+            {whole + std::string(65537, 'x') + "\r\n", false},           // one byte more
+            {whole + std::string(65537, 'x'), false},                    // without its line end
+            {whole + std::string(1024 * 1024 - whole.size(), '\n'), true},  // 1 MiB exactly
+            {whole + std::string(1024 * 1024 - whole.size() + 1, '\n'), false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.bytes.size());
+            EXPECT_EQ(read_file(names[f], c.bytes), c.read);
+        }
+        // Past the end-of-file mark nothing counts.
+        EXPECT_TRUE(read_file(names[f], whole + "\x1A" + std::string(70000, 'x')));
+    }
+    write("DOOR.SYS", crlf(door_sys_52()));
+    ASSERT_EQ(truncate(path("DOOR.SYS").c_str(), int64_t(10) << 30), 0);
+    fresh_control();
+    use_bbs_dir("DOOR.SYS");
+    EXPECT_FALSE(door_read_drop_file());
 }
 
 }  // namespace

@@ -55,6 +55,108 @@ TEST_F(WriteBackTest, TextFormatsComeBackIdentical)
     }
 }
 
+// Lines joined with a line end, the last one with last_end.
+std::string joined(const Lines& lines, const std::string& end, const std::string& last_end)
+{
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) out += lines[i] + (i + 1 < lines.size() ? end : last_end);
+    return out;
+}
+
+// Each line keeps the line end it had, a file without a final line end
+// keeps none, and the end-of-file mark (and what follows it) stays; when the
+// caller's time changed, only the time lines differ.
+TEST_F(WriteBackTest, LineEndsAndEndOfFileMarkAsRead)
+{
+    struct Format {
+        const char* name;
+        Lines lines;
+        std::vector<std::pair<size_t, const char*>> at_20_minutes;  // line index, text
+    };
+    const Format formats[] = {
+        {"DOOR.SYS", door_sys_52(), {{17, "1200"}, {18, "20"}}},
+        {"DOOR.SYS", door_sys_31(), {{17, "1200"}, {18, "20"}}},
+        {"CHAIN.TXT", chain_txt(), {{15, "    1200.00"}}},
+        {"SFDOORS.DAT", sfdoors_dat(true), {{6, "20"}}},
+        {"SFDOORS.DAT", sfdoors_dat(false), {{6, "20"}}},
+    };
+    struct Ends {
+        const char* end;
+        const char* last_end;
+    };
+    const Ends ends[] = {
+        {"\n", "\n"}, {"\n", ""}, {"\n", "\n\x1A"}, {"\n", "\x1A"}, {"\r\n", "\r\n\x1A"},
+        {"\r\n", ""}, {"\n", "\n\x1A\x1A junk after the mark\r\n"},
+    };
+    for (const Format& f : formats) {
+        for (const Ends& e : ends) {
+            SCOPED_TRACE(std::string(f.name) + " of " + std::to_string(f.lines.size()) + " lines, ends " +
+                         testing::PrintToString(std::string(e.end)) + " " +
+                         testing::PrintToString(std::string(e.last_end)));
+            std::string bytes = joined(f.lines, e.end, e.last_end);
+            EXPECT_EQ(round_trip(f.name, bytes), bytes);
+
+            fresh_control();
+            write(f.name, bytes);
+            use_bbs_dir(f.name);
+            ASSERT_TRUE(door_read_drop_file());
+            door.user_time_left = 20;
+            ASSERT_TRUE(door_write_back_drop_file());
+            Lines expected = f.lines;
+            for (const auto& [index, text] : f.at_20_minutes) expected[index] = text;
+            EXPECT_EQ(read(f.name), joined(expected, e.end, e.last_end));
+        }
+    }
+    // Lines of one file with different ends keep each its own.
+    Lines lines = door_sys_52();
+    std::string mixed;
+    for (size_t i = 0; i < lines.size(); ++i) mixed += lines[i] + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r\r\n");
+    EXPECT_EQ(round_trip("DOOR.SYS", mixed), mixed);
+}
+
+// Names longer than their fields, already upper case, come back whole; a
+// lower-case one is upper-cased whole; an empty sysop name line stays empty
+// although start-up filled in its default.
+TEST_F(WriteBackTest, NamesAndTheSysopLineComeBackWhole)
+{
+    const std::string long_name = "JOHN JACOB JINGLEHEIMER SCHMIDT OF SPRINGFLD";  // 44 characters
+    ASSERT_EQ(long_name.size(), 44u);
+    Lines lines = door_sys_52();
+    lines[9] = long_name;
+    lines[35] = long_name;
+    lines[34] = "";
+    std::string bytes = joined(lines, "\n", "\n");
+    fresh_control();
+    write("DOOR.SYS", bytes);
+    use_bbs_dir("DOOR.SYS");
+    ASSERT_TRUE(door_read_drop_file());
+    // As start-up does it.
+    door_rt.sysop_name_defaulted = 1;
+    std::snprintf(door.sysop_name, sizeof door.sysop_name, "%s", door_default_sysop_name);
+    ASSERT_TRUE(door_write_back_drop_file());
+    EXPECT_EQ(read("DOOR.SYS"), bytes);
+    EXPECT_EQ(std::string(door.user_name), long_name.substr(0, 35));
+
+    Lines lower = lines;
+    for (size_t index : {9, 35})
+        for (char& c : lower[index]) c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(round_trip("DOOR.SYS", joined(lower, "\n", "\n")), bytes);
+
+    // A name the session changed goes back from its field, upper-cased; a
+    // sysop name given over the default goes back.
+    fresh_control();
+    write("DOOR.SYS", bytes);
+    use_bbs_dir("DOOR.SYS");
+    ASSERT_TRUE(door_read_drop_file());
+    std::snprintf(door.user_name, sizeof door.user_name, "%s", "Jane Roe");
+    std::snprintf(door.sysop_name, sizeof door.sysop_name, "%s", "Jane Smith");
+    ASSERT_TRUE(door_write_back_drop_file());
+    Lines changed = lines;
+    changed[9] = "JANE ROE";
+    changed[34] = "Jane Smith";
+    EXPECT_EQ(read("DOOR.SYS"), joined(changed, "\n", "\n"));
+}
+
 // The name and alias go back upper-cased; the lines passed over at line 24
 // are not written; the lines after them follow in step.
 TEST_F(WriteBackTest, DoorSysChangesOfTheWriteBack)
