@@ -22,12 +22,15 @@ char LanguageTable[app_language_max][app_language_size];
 int16_t language_count;
 char number_input[app_number_input_size];
 int16_t chosen_language;
+bool log_file_named;
 
 // 79 characters: the help row's last cell is set apart, so the banner fills
 // the row up to it in the status line's colours.
 const char app_banner[] =
     "  VESK Language Door 1.0  -  choose the language of your BBS  -  VESK Soft     ";
 static_assert(sizeof app_banner == 80);
+
+const char app_door_name[] = "VESK";
 
 static const char returning_text[] = "`bright magenta`Returning to the BBS\r\n";
 
@@ -68,9 +71,25 @@ void app_main(int argc, char** argv)
     app_menu_loop();
 }
 
+// The configuration's lines as they are read: a LogFileName asks for the
+// activity log.
+void app_config_line(const char* keyword, const char* value)
+{
+    (void)value;
+    if (std::strcmp(keyword, "LOGFILENAME") == 0) log_file_named = true;
+}
+
+void app_open_log()
+{
+    if (log_file_named) door_log_install();
+}
+
 void app_start()
 {
     door.config_reader = door_read_config;
+    door.config_line_hook = app_config_line;
+    door.after_init_hook = app_open_log;
+    text_copy(door.door_name, app_door_name);
     door.config_file_name = config_name_arg[0] != '\0' ? config_name_arg : "VESK.CFG";
     door_init();
     door.text_status_banner = app_banner;

@@ -24,14 +24,22 @@ extern char LanguageTable[app_language_max][app_language_size];
 extern int16_t language_count;
 extern char number_input[app_number_input_size];
 extern int16_t chosen_language;
+// Whether the configuration file named a log file: only then is the
+// activity log written.
+extern bool log_file_named;
 
 // The banner line of the status line's help page.
 extern const char app_banner[];
+// The door's name in the activity log.
+extern const char app_door_name[];
 
 // The main routine: never returns, the program ends with its exit status.
 [[noreturn]] void app_main(int argc, char** argv);
 
 void app_start();
+void app_config_line(const char* keyword, const char* value);
+// The end of start-up: installs the log writer when a log file is named.
+void app_open_log();
 void app_load_languages();
 [[noreturn]] void app_menu_loop();
 void app_ask_number();

@@ -366,6 +366,8 @@ struct DoorRuntimeState {
     uint8_t* exitinfo_base_record;   // 644 bytes
     uint8_t* exitinfo_extension;     // 1017 bytes
     uint8_t* exitinfo_large_record;  // 2363 bytes
+    int log_fd = -1;        // the log writer's file, or -1
+    uint8_t log_to_system;  // the log writer's lines also to the system log
 };
 
 extern DoorRuntimeState door_rt;

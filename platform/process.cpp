@@ -22,13 +22,17 @@ extern char** environ;
 namespace {
 HostExitHandler exit_handler = nullptr;
 bool stdout_is_line = false;
+int exit_status = -1;
 }  // namespace
 
 void host_exit(int status)
 {
+    exit_status = status;
     if (exit_handler) exit_handler(status);
     std::exit(status);
 }
+
+int host_exit_status() { return exit_status; }
 
 void host_set_exit_handler(HostExitHandler handler) { exit_handler = handler; }
 

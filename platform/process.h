@@ -4,6 +4,9 @@
 
 // Ends the program with the status; the end-of-program handlers run.
 [[noreturn]] void host_exit(int status);
+// The status the program is ending with once host_exit has been called (the
+// end-of-program handlers may ask); -1 before.
+int host_exit_status();
 // Tests may replace the end of the program (for example with a throw).
 using HostExitHandler = void (*)(int status);
 void host_set_exit_handler(HostExitHandler handler);
