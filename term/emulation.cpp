@@ -463,6 +463,8 @@ void on_pattern_length(uint8_t byte, bool&)
 {
     emu.pattern_length = byte & 0x7F;
     emu.pattern_had = 0;
+    // A pattern of no bytes draws nothing, whatever the one before held.
+    emu.pattern[0] = '\0';
     emu.state = emu.pattern_length == 0 ? EmuState::pattern_count : EmuState::pattern_bytes;
 }
 

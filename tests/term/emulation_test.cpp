@@ -265,6 +265,12 @@ TEST_F(EmulationTest, AnsiAndAvatarCasesGiveTheSameCellsWholeAndSplit)
          }},
         {"pattern", "\x16\x19\x03" "ab-\x03",
          [](S) { EXPECT_EQ(row_text(1), "ab-ab-ab-"); }},
+        {"pattern of no bytes draws nothing",
+         std::string("\x16\x19\x03" "abc\x01|\x16\x19\x00\x05|", 13),
+         [](S s) {
+             EXPECT_EQ(row_text(1), "abc||");
+             EXPECT_EQ(column_of(s), 6);
+         }},
         {"pattern of 127 bytes, 255 times", "\x16\x19\xff" + std::string(127, '.') + "\xff",
          [](S s) {
              EXPECT_EQ(row_text(1), std::string(80, '.'));
