@@ -198,6 +198,7 @@ struct Outbox {
     size_t length = 0;
     size_t limit = std::clamp<size_t>(door.baud_rate / 40, 64, sizeof bytes);
     uint32_t sent = 0;
+    uint32_t blocks = 0;  // blocks handed to the line so far
     bool render = false;
 
     void flush()
@@ -206,6 +207,7 @@ struct Outbox {
         door_disp(bytes, static_cast<uint16_t>(length), 0);
         if (render) door_emulate_bytes(bytes, length, 0);
         sent += static_cast<uint32_t>(length);
+        ++blocks;
         length = 0;
     }
     void queue(const char* data, int n)
@@ -273,11 +275,14 @@ struct Display {
         return true;
     }
 
-    // The caller's keys are looked at whenever a block has gone out.
+    // The caller's keys are looked at whenever a block has gone out (or
+    // nothing waits to go), whatever the lines' lengths.
     void run()
     {
+        uint32_t looked_at = 0;
         for (;;) {
-            if (outbox.length == 0) {
+            if (outbox.length == 0 || outbox.blocks != looked_at) {
+                looked_at = outbox.blocks;
                 door_kernel();
                 if (active_hotkeys && hotkey_typed()) return;
                 if (display_stopped()) return;

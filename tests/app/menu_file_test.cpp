@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/door_runs.h"
+#include "tests/support/numbered_lines.h"
 
 namespace {
 
@@ -40,5 +41,56 @@ TEST(MenuFile, AnsiCallerGetsTheFileAsItIs)
     door.send("\r");
     EXPECT_EQ(door.wait_exit(), 0);
 }
+
+// A long menu of lines whose lengths do not divide the block that goes to
+// the caller at once (960 bytes at 38400 BPS): once the caller has chosen
+// non-stop at the page prompt, 's' stops it and 'p' pauses it until the next
+// key, within a block.
+class LongMenu : public ::testing::TestWithParam<size_t> {
+protected:
+    void start()
+    {
+        make_remote_node(node, three_languages);
+        node.set_node_file("VESKMENU.ASC", numbered_lines(10000, GetParam()));
+        ASSERT_TRUE(door.start(remote_options(node)));
+        // Non-stop at the first page's prompt; the test then reads nothing
+        // until the door has taken its key, so the door is in the middle of
+        // the menu, waiting for room.
+        ASSERT_TRUE(door.wait_for_output("Continue? [Y/n/=]")) << door.output();
+        ASSERT_TRUE(door.send_and_wait_taken("="));
+        ASSERT_TRUE(door.wait_until_waiting());
+    }
+    bool shown_whole() { return door.output().find("line 10000.") != std::string::npos; }
+
+    NodeDir node;
+    DoorProcess door;
+};
+
+TEST_P(LongMenu, StopKeyEndsTheDisplay)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(door.send_and_wait_taken("s"));
+    ASSERT_TRUE(door.wait_for_output(prompt_text)) << door.output().size();
+    EXPECT_FALSE(shown_whole());
+    door.send("\r");
+    EXPECT_EQ(door.wait_exit(), 0);
+}
+
+TEST_P(LongMenu, PauseKeyHoldsTheDisplayUntilTheNextKey)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(door.send_and_wait_taken("p"));
+    // Held: neither the rest of the menu nor the prompt comes meanwhile.
+    EXPECT_FALSE(door.wait_for_output(prompt_text, 2000));
+    EXPECT_FALSE(shown_whole());
+    door.send("x");
+    ASSERT_TRUE(door.wait_for_output(prompt_text)) << door.output().size();
+    EXPECT_TRUE(shown_whole());
+    door.send("\r");
+    EXPECT_EQ(door.wait_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Door, LongMenu, ::testing::Values(81, 100, 300),
+                         [](const auto& info) { return "LinesOf" + std::to_string(info.param); });
 
 }  // namespace

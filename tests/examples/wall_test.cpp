@@ -15,6 +15,7 @@
 
 #include "tests/support/door_process.h"
 #include "tests/support/node_dir.h"
+#include "tests/support/numbered_lines.h"
 
 namespace {
 
@@ -173,6 +174,28 @@ TEST_F(WallTest, CallersLineIsAppendedAndShown)
         EXPECT_EQ(wall.rfind("EARLIER CALLER: first!\r\n", 0), 0u) << wall;
         EXPECT_NE(wall.find("Jane Caller: Hello, wall\r\n"), std::string::npos) << wall;
     }
+}
+
+// A hotkey typed in the middle of a long menu of 81-byte lines (which do not
+// divide the block sent at once at 38400 BPS) ends the menu and is the choice.
+TEST_F(WallTest, HotkeyActsDuringALongMenu)
+{
+    ASSERT_TRUE(cmake_built_) << log();
+    NodeDir node;
+    make_wall_node(node);
+    node.set_node_file("WALLMENU.ASC", numbered_lines(10000, 81));
+    DoorProcess door;
+    ASSERT_TRUE(door.start(wall_options(node, wall_program())));
+    ASSERT_TRUE(door.wait_for_output("Continue? [Y/n/=]")) << door.output();
+    // Non-stop, then the caller reads nothing until the door has the key.
+    ASSERT_TRUE(door.send_and_wait_taken("="));
+    ASSERT_TRUE(door.wait_until_waiting());
+    ASSERT_TRUE(door.send_and_wait_taken("q"));
+    ASSERT_TRUE(door.wait_for_output("Back to the BBS.")) << door.output().size();
+    // The menu stopped near where the key came (what was on its way is
+    // thrown away as the menu ends, so the end of the file never shows).
+    EXPECT_EQ(door.output().find("line 5000."), std::string::npos);
+    EXPECT_EQ(door.wait_exit(), 0);
 }
 
 TEST_F(WallTest, EightNodesAtOnceLoseNoLine)

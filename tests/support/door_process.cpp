@@ -295,6 +295,53 @@ bool DoorProcess::send_and_wait_read(const std::string& bytes, int timeout_ms)
     return true;
 }
 
+bool DoorProcess::wait_until_waiting(int timeout_ms)
+{
+    auto deadline = deadline_after(timeout_ms);
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    for (;;) {
+        std::ifstream stat_file(proc + "/stat");
+        std::string stat_text((std::istreambuf_iterator<char>(stat_file)), {});
+        const size_t after_name = stat_text.rfind(')');
+        const char state = after_name != std::string::npos && after_name + 2 < stat_text.size()
+                               ? stat_text[after_name + 2]
+                               : '?';
+        std::ifstream wchan_file(proc + "/wchan");
+        std::string wchan;
+        wchan_file >> wchan;
+        if (state == 'S' && wchan.find("poll") != std::string::npos) return true;
+        if (state == '?' || state == 'Z' || ms_left(deadline) == 0) return false;
+        pollfd none{-1, 0, 0};
+        poll(&none, 0, 1);
+    }
+}
+
+bool DoorProcess::send_and_wait_taken(const std::string& bytes, int timeout_ms)
+{
+    const long long before = bytes_read_by(pid_);
+    send(bytes);
+    const char* name = master_ >= 0 ? ptsname(master_) : nullptr;
+    if (!name || before < 0) return false;
+    auto deadline = deadline_after(timeout_ms);
+    for (;;) {
+        // The program's side is opened for each look only, so that the
+        // terminal still hangs up when the program ends.
+        int side = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        int waiting = -1;
+        if (side >= 0) {
+            if (ioctl(side, FIONREAD, &waiting) != 0) waiting = -1;
+            close(side);
+        }
+        // Bytes on their way into the terminal are not counted yet: the
+        // program's reads say they have arrived.
+        if (waiting == 0 && bytes_read_by(pid_) >= before + static_cast<long long>(bytes.size()))
+            return true;
+        if (waiting < 0 || ms_left(deadline) == 0) return false;
+        pollfd none{-1, 0, 0};
+        poll(&none, 0, 2);
+    }
+}
+
 void DoorProcess::resize(int rows, int columns)
 {
     winsize size{};

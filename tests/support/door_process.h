@@ -97,6 +97,15 @@ public:
     // (its read count in /proc), so that the next send arrives in a read of
     // its own. For a program that reads nothing else meanwhile.
     bool send_and_wait_read(const std::string& bytes, int timeout_ms = 10000);
+    // Waits, reading none of its output, until the program sleeps in a
+    // wait for input or room (poll): for a program that writes until the
+    // terminal is full.
+    bool wait_until_waiting(int timeout_ms = 10000);
+    // Types bytes and waits until the program has taken them from the
+    // terminal's input, reading none of its output meanwhile (a caller who
+    // has stopped reading; the program may block on a full terminal). For
+    // a program that reads nothing else meanwhile.
+    bool send_and_wait_taken(const std::string& bytes, int timeout_ms = 10000);
     // Gives the terminal a new size (the program gets SIGWINCH).
     void resize(int rows, int columns);
 

@@ -4,6 +4,7 @@
 #include "term/display_file.h"
 
 #include "term/emulation.h"
+#include "tests/support/numbered_lines.h"
 #include "tests/term/term_fixture.h"
 
 #include <filesystem>
@@ -255,16 +256,10 @@ TEST_F(DisplayFileTest, PagePromptKeys)
     EXPECT_NE(line.sent.find("\x1b[1mMore?\x1b[0;37;40m"), std::string::npos);
 }
 
+// A pause or stop key acts within one block, whatever the lines' lengths
+// (lengths that do not divide the block among them) and in a local session.
 TEST_F(DisplayFileTest, PauseAndStopRequestsDuringTheDisplay)
 {
-    // Lines long enough that each goes out as a block of its own, after
-    // which the keys are looked at.
-    std::string file;
-    for (int n = 1; n <= 15; ++n) {
-        const std::string text = "line " + std::to_string(n);
-        file += text + std::string(250 - text.size(), '.') + "\r\n";
-    }
-    write("PAGES.ASC", file);
     struct Request {
         const char* name;
         char request;
@@ -276,34 +271,61 @@ TEST_F(DisplayFileTest, PauseAndStopRequestsDuringTheDisplay)
         {"pause", 'p', 1, true, true},
         {"pause not allowed", 'p', 0, true, false},
         {"stop", 's', 1, false, false},
+        {"Ctrl-X stops", 24, 1, false, false},
         {"stop not allowed", 's', 0, true, false},
     };
-    for (const Request& r : requests) {
-        SCOPED_TRACE(r.name);
-        line.forget();
-        door.display_pause_allowed = door.display_stop_allowed = r.allowed;
-        bool asked = false, paused = false;
-        size_t sent_at_request = 0;
-        int runs_since = 0;
-        on_kernel = [&](int) {
-            if (!asked && line.sent.find("line 5.") != std::string::npos) {
-                asked = true;
-                door_note_display_key(static_cast<uint8_t>(r.request));
-                sent_at_request = line.sent.size();
-                door_buffer_key(static_cast<uint8_t>(r.request), 0);
-            } else if (asked && line.sent.size() == sent_at_request && ++runs_since == 20) {
-                paused = true;  // still waiting: give it a key
-                door_buffer_key('z', 0);
+    struct Lines {
+        uint32_t baud;
+        size_t length;
+    };
+    const Lines shapes[] = {{9600, 252}, {38400, 81}, {38400, 100}, {38400, 300},
+                           {0, 30},     {0, 50},     {0, 81}};
+    // What the display has shown so far: the caller's bytes, or in a local
+    // session the local screen.
+    auto shown_so_far = [this](const FakeLine& sent) {
+        if (door.baud_rate != 0) return sent.sent;
+        std::string rows;
+        for (int row = 1; row <= 25; ++row) rows += row_text(row) + "\n";
+        return rows;
+    };
+    door.page_pausing = 0;
+    for (const Lines& shape : shapes) {
+        door.baud_rate = shape.baud;
+        const size_t block = shape.baud ? shape.baud / 40 : 64;
+        constexpr int count = 400;
+        write("PAGES.ASC", numbered_lines(count, shape.length));
+        const std::string last = "line " + std::to_string(count) + ".";
+        for (const Request& r : requests) {
+            SCOPED_TRACE(std::string(r.name) + ", " + std::to_string(shape.length) + "-byte lines at " +
+                         std::to_string(shape.baud));
+            line.forget();
+            screen_clear();
+            door.display_pause_allowed = door.display_stop_allowed = r.allowed;
+            bool asked = false, paused = false;
+            std::string at_request;
+            int runs_since = 0;
+            on_kernel = [&](int) {
+                const std::string now = shown_so_far(line);
+                if (!asked && now.find("line 5.") != std::string::npos) {
+                    asked = true;
+                    door_note_display_key(static_cast<uint8_t>(r.request));
+                    door_buffer_key(static_cast<uint8_t>(r.request), 0);
+                    at_request = now;
+                } else if (asked && !paused && now == at_request && ++runs_since == 20) {
+                    paused = true;  // still waiting: give it a key
+                    door_buffer_key('z', 0);
+                }
+            };
+            EXPECT_EQ(door_send_file("PAGES"), 1);
+            on_kernel = nullptr;
+            EXPECT_EQ(shown_so_far(line).find(last) != std::string::npos, r.all_shown);
+            if (!r.all_shown && shape.baud != 0) {
+                // The block on its way and the one gathered when the key came.
+                EXPECT_LE(line.sent.size(), at_request.size() + 2 * (block + shape.length));
             }
-        };
-        EXPECT_EQ(door_send_file("PAGES"), 1);
-        EXPECT_EQ(line.sent.find("line 15.") != std::string::npos, r.all_shown);
-        if (!r.all_shown) {
-            EXPECT_EQ(line.sent.find("line 7."), std::string::npos);
+            EXPECT_EQ(paused, r.paused);
+            door_clear_input();
         }
-        EXPECT_EQ(paused, r.paused);
-        on_kernel = nullptr;
-        door_clear_input();
     }
 }
 
@@ -329,6 +351,22 @@ TEST_F(DisplayFileTest, HotkeyMenuReturnsTheKeyAsWrittenInEitherCase)
         EXPECT_EQ(line.sent.find("END"), std::string::npos);
         EXPECT_EQ(door_get_key(0), 0) << "keys typed during the display are used up";
     }
+    // A hotkey typed during a menu of lines that do not divide the block.
+    door.baud_rate = 38400;
+    door.page_pausing = 0;
+    write("LONG.ASC", numbered_lines(400, 81));
+    line.forget();
+    bool typed = false;
+    on_kernel = [&](int) {
+        if (typed || line.sent.find("line 5.") == std::string::npos) return;
+        typed = true;
+        door_buffer_key('b', 0);
+    };
+    EXPECT_EQ(door_hotkey_menu("LONG", "aBc", 0), 'B');
+    on_kernel = nullptr;
+    EXPECT_EQ(line.sent.find("line 400."), std::string::npos);
+    door.baud_rate = 9600;
+    door.page_pausing = 1;
     // Nothing typed: the whole menu, then 0 without waiting...
     line.forget();
     EXPECT_EQ(door_hotkey_menu("HOT", "aBc", 0), 0);
