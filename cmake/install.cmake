@@ -7,7 +7,7 @@ include(CMakePackageConfigHelpers)
 set(VESK_PUBLIC_HEADERS
   door/config.h door/control.h door/exit.h door/init.h door/log.h
   term/colour.h term/output.h term/input.h term/words.h term/screen_state.h
-  term/display_file.h term/emulation.h
+  term/display_file.h term/emulation.h term/keys.h
   session/chat.h session/kernel.h session/spawn.h session/status_line.h
   platform/clock.h platform/dos_file.h platform/fixed_text.h platform/process.h
   bbsdata/doors_tmp.h bbsdata/file_utils.h bbsdata/message_files.h bbsdata/node.h

@@ -1,28 +1,32 @@
 // The door control block: everything the door runtime knows about the session,
 // one process-wide record that the application and every runtime module share.
+// The record and its codes are written so that C sees the same layout as C++
+// (the C header of the runtime includes this one).
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
-using DoorHook = void (*)();
-using DoorLayoutProc = void (*)(uint8_t message);
-using DoorConfigLineHook = void (*)(const char* keyword, const char* value);
-using DoorMessageHook = void (*)(const char* text);
-using DoorLocalKeyHook = void (*)(uint16_t key);
-using DoorPersonalityHook = uint16_t (*)(const char* name);
+typedef void (*DoorHook)(void);
+typedef void (*DoorLayoutProc)(uint8_t message);
+typedef void (*DoorConfigLineHook)(const char* keyword, const char* value);
+typedef void (*DoorMessageHook)(const char* text);
+typedef void (*DoorLocalKeyHook)(uint16_t key);
+typedef uint16_t (*DoorPersonalityHook)(const char* name);
 
-constexpr int door_line_slot_count = 25;
-constexpr int door_line_slot_size = 81;
-constexpr int door_config_keyword_count = 47;
-constexpr int door_custom_line_kind_count = 25;
-constexpr int door_colour_word_count = 12;
-constexpr int door_keyword_size = 33;
-constexpr int door_log_message_count = 14;
-constexpr int door_status_key_count = 9;
-constexpr int door_sysop_hotkey_max = 16;
+enum {
+    door_line_slot_count = 25,
+    door_line_slot_size = 81,
+    door_config_keyword_count = 47,
+    door_custom_line_kind_count = 25,
+    door_colour_word_count = 12,
+    door_keyword_size = 33,
+    door_log_message_count = 14,
+    door_status_key_count = 9,
+    door_sysop_hotkey_max = 16,
+};
 
 // last_error values.
-enum : uint16_t {
+enum {
     error_no_memory = 1,      // a work buffer could not be taken
     error_no_ansi_or_avatar = 2,  // a colour or cursor operation for a plain-text caller
     error_bad_parameter = 3,
@@ -31,7 +35,7 @@ enum : uint16_t {
 };
 
 // disable_flags bits.
-enum : uint16_t {
+enum {
     disable_drop_file = 0x01,      // no drop file and no EXITINFO.BBS are read
     disable_carrier_check = 0x02,  // a lost carrier ends nothing
     disable_time_limit = 0x04,     // no time warnings and no expiry
@@ -41,7 +45,7 @@ enum : uint16_t {
 };
 
 // info_type values.
-enum : uint8_t {
+enum {
     info_dorinfo = 0,
     info_exitinfo_base = 1,
     info_exitinfo_extended = 2,
@@ -60,16 +64,28 @@ enum : uint8_t {
 
 // Line 1 of DOOR32.SYS, the kind of the caller's line; none when no DOOR32.SYS
 // was read.
-enum : uint8_t {
+enum {
     door32_comm_local = 0,
     door32_comm_serial = 1,
     door32_comm_telnet = 2,
     door32_comm_none = 0xFF,
 };
 
-// Drop-file names searched for, by index.
-constexpr int door_info_file_name_count = 7;
+// exit_cause values: why the session ends. door_exit sets exit_cause and
+// exit_errorlevel before it calls before_exit_hook.
+enum {
+    door_exit_normal = 0,         // the door called door_exit, or its program ended
+    door_exit_carrier = 1,        // the caller hung up
+    door_exit_sysop_hangup = 2,   // the sysop hung up or locked the caller out
+    door_exit_time = 3,           // the caller's time ran out
+    door_exit_inactivity = 4,     // the caller typed nothing for too long
+    door_exit_sysop_drop = 5,     // the sysop returned the caller to the BBS
+};
 
+// Drop-file names searched for, by index.
+enum { door_info_file_name_count = 7 };
+
+typedef struct DoorControl DoorControl;
 struct DoorControl {
     // Drop file and its location.
     char bbs_dir[60];
@@ -332,10 +348,25 @@ struct DoorControl {
     char config_system_name[40];
     int16_t time_left_at_start;
     uint8_t keep_status_page;
+
+    // The end of the session, for before_exit_hook: an exit_cause value and
+    // the errorlevel door_exit was given.
+    uint8_t exit_cause;
+    uint16_t exit_errorlevel;
+    // How long the caller's line must stay quiet after an Escape before
+    // door_get_ext_key takes it as the Escape key rather than the start of a
+    // cursor or function key sequence, in milliseconds; 0 means 200.
+    uint16_t escape_quiet_ms;
 };
 
+#ifdef __cplusplus
+extern "C" {
+#endif
 // The one control block of the process; zero-filled at program start.
 extern DoorControl door;
+#ifdef __cplusplus
+}
+
 
 // The sysop's name when neither the drop file nor the configuration gives one.
 inline constexpr char door_default_sysop_name[] = "Sysop";
@@ -376,3 +407,4 @@ extern DoorRuntimeState door_rt;
 // values (zero, with the run-time state's initial values). Tests use it to
 // start each case from a fresh process image; it frees nothing.
 void door_control_reset();
+#endif

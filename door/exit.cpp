@@ -62,7 +62,14 @@ void hang_up()
 
 void door_exit(uint16_t errorlevel, uint8_t hang_up_flag)
 {
+    door_end_session(door_exit_normal, errorlevel, hang_up_flag);
+}
+
+void door_end_session(uint8_t cause, uint16_t errorlevel, uint8_t hang_up_flag)
+{
     door_ensure_started();
+    door.exit_cause = cause;
+    door.exit_errorlevel = errorlevel;
 
     door.user_time_left = int16_t(door.user_time_left + door.time_withheld);
     // Given back once: a restarted session must not get it a second time.

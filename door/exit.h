@@ -4,5 +4,12 @@
 
 #include <cstdint>
 
+// Ends the session with the errorlevel (cause door_exit_normal); hang_up 1
+// drops the line first.
 void door_exit(uint16_t errorlevel, uint8_t hang_up);
+// The same for a cause of door/control.h's exit_cause values: the kernel's
+// ends of a session.
+void door_end_session(uint8_t cause, uint16_t errorlevel, uint8_t hang_up);
+// The end-of-program handler start-up registers: a program that ends
+// without door_exit ends its session here.
 void door_exit_hook();

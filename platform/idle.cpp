@@ -85,8 +85,11 @@ void idle_remove_source(int fd)
               all.end());
 }
 
-void idle_wait()
+void idle_wait() { idle_wait_at_most(one_tick_ms); }
+
+void idle_wait_at_most(int ms)
 {
+    const int timeout_ms = std::clamp(ms, 0, one_tick_ms);
     console_present();
     screen_dump_service();
     if (serve_devices()) return;
@@ -99,7 +102,7 @@ void idle_wait()
     short events[most];
     const size_t count = std::min(all.size(), most);
     for (size_t i = 0; i < count; ++i) fds[i] = all[i].fd;
-    clock_instance().wait_events(fds, static_cast<int>(count), looked_for, write_fd, one_tick_ms,
+    clock_instance().wait_events(fds, static_cast<int>(count), looked_for, write_fd, timeout_ms,
                                  events);
     const int64_t now = clock_instance().steady_coarse_ms();
     for (size_t i = 0; i < count; ++i) {

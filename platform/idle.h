@@ -25,6 +25,9 @@ void idle_remove_device(const IdleDevice* device);
 
 // One release of the time slice.
 void idle_wait();
+// The same for at most ms milliseconds (never more than one tick), so that a
+// timed wait ends on its time.
+void idle_wait_at_most(int ms);
 
 // The poll events of a source (POLLIN, POLLHUP, POLLRDHUP, ...): what the
 // last wait or look found when that was less than a tick ago, otherwise

@@ -24,16 +24,10 @@
 #include "term/screen_state.h"
 #include "term/output.h"
 
+#include <algorithm>
+
 namespace {
 
-// Why the kernel ends a session; the standard errorlevel is the number.
-enum EndCause : uint8_t {
-    cause_carrier = 1,
-    cause_sysop_hangup = 2,
-    cause_time = 3,
-    cause_inactivity = 4,
-    cause_drop = 5,
-};
 
 constexpr int16_t most_minutes = 1440;
 
@@ -57,20 +51,22 @@ void show_text(const char* text)
         door_disp_str(text);
 }
 
-void end_session(EndCause cause)
+// Why the kernel ends a session is an exit_cause value; the standard
+// errorlevel is the same number.
+void end_session(uint8_t cause)
 {
     uint8_t level = cause;
     if (door.errorlevels_custom) {
         switch (cause) {
-        case cause_carrier: level = door.errorlevel_carrier; break;
-        case cause_sysop_hangup: level = door.errorlevel_hangup; break;
-        case cause_time: level = door.errorlevel_time; break;
-        case cause_inactivity: level = door.errorlevel_inactivity; break;
-        case cause_drop: level = door.errorlevel_drop; break;
+        case door_exit_carrier: level = door.errorlevel_carrier; break;
+        case door_exit_sysop_hangup: level = door.errorlevel_hangup; break;
+        case door_exit_time: level = door.errorlevel_time; break;
+        case door_exit_inactivity: level = door.errorlevel_inactivity; break;
+        case door_exit_sysop_drop: level = door.errorlevel_drop; break;
         }
     }
-    const bool hang_up = cause == cause_sysop_hangup || cause == cause_inactivity;
-    door_exit(level, hang_up ? 1 : 0);
+    const bool hang_up = cause == door_exit_sysop_hangup || cause == door_exit_inactivity;
+    door_end_session(cause, level, hang_up ? 1 : 0);
 }
 
 // A key field of 0 is one that no key was assigned to.
@@ -133,11 +129,11 @@ void buffer_local_key(uint16_t key)
 bool act_on_local_key(uint16_t key)
 {
     if (is_key(door.key_hangup, key)) {
-        end_session(cause_sysop_hangup);
+        end_session(door_exit_sysop_hangup);
         return false;
     }
     if (is_key(door.key_drop_to_bbs, key)) {
-        end_session(cause_drop);
+        end_session(door_exit_sysop_drop);
         return false;
     }
     if (is_key(door.key_shell, key)) {
@@ -161,7 +157,7 @@ bool act_on_local_key(uint16_t key)
     }
     if (is_key(door.key_lockout, key)) {
         door.user_security = 0;
-        end_session(cause_sysop_hangup);
+        end_session(door_exit_sysop_hangup);
         return false;
     }
     if (is_key(door.key_keyboard_off, key)) {
@@ -181,8 +177,7 @@ bool act_on_local_key(uint16_t key)
         if (page != status_page && door.status_enabled) door_set_statusline(static_cast<int8_t>(page));
         return false;
     }
-    const int hotkeys = door.sysop_hotkey_count < door_sysop_hotkey_max ? door.sysop_hotkey_count
-                                                                        : door_sysop_hotkey_max;
+    const int hotkeys = std::min<int>(door.sysop_hotkey_count, door_sysop_hotkey_max);
     for (int i = 0; i < hotkeys; ++i) {
         if (!is_key(door.sysop_hotkeys[i], key)) continue;
         door.last_sysop_hotkey = key;
@@ -207,7 +202,7 @@ void check_inactivity(int64_t now)
     const int64_t deadline = door.last_activity_time + door.inactivity_timeout;
     if (deadline < now) {
         show_text(door.text_inactivity_timeout);
-        end_session(cause_inactivity);
+        end_session(door_exit_inactivity);
     } else if (deadline < now + door.inactivity_warning) {
         if (!kernel.inactivity_warned) {
             kernel.inactivity_warned = true;
@@ -303,9 +298,9 @@ void door_kernel()
 
     // SIGHUP (the line's terminal hung up) or SIGTERM (the node is being
     // stopped) ends the session as a lost carrier does, local or remote.
-    if (fatal_signal_pending()) end_session(cause_carrier);
+    if (fatal_signal_pending()) end_session(door_exit_carrier);
     if (door.baud_rate != 0 && !(door.disable_flags & disable_carrier_check) && !serial_carrier())
-        end_session(cause_carrier);
+        end_session(door_exit_carrier);
 
     check_inactivity(now);
     count_minute(now);
@@ -316,7 +311,7 @@ void door_kernel()
 
     if (door.user_time_left <= 0 && !(door.disable_flags & disable_time_limit)) {
         show_text(door.text_time_expired);
-        end_session(cause_time);
+        end_session(door_exit_time);
     }
 
     door.kernel_last_tick = clock_ticks();

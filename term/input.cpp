@@ -7,9 +7,20 @@
 #include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/idle.h"
+#include "platform/keyboard.h"
 #include "serial/serial.h"
 #include "session/kernel.h"
 #include "term/output.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+// The codes of term/keys.h are the sysop's keyboard's.
+constexpr bool same_code(int door_code, uint16_t bios_code) { return door_code == bios_code; }
+static_assert(same_code(door_key_up, bios_key_up) && same_code(door_key_down, bios_key_down) &&
+              same_code(door_key_left, bios_key_left) && same_code(door_key_right, bios_key_right) &&
+              same_code(door_key_f1, bios_key_f1) && same_code(door_key_f10, bios_key_f10));
 
 namespace {
 
@@ -25,6 +36,80 @@ bool buffer_empty() { return write_index == read_index; }
 
 // One BIOS tick is about 55 ms.
 constexpr uint32_t tick_ms = 55;
+
+// How many keys wait in the buffer.
+size_t buffered_count()
+{
+    if (!buffer_ready() || write_index >= door.input_buffer_slots ||
+        read_index >= door.input_buffer_slots)
+        return 0;
+    return (write_index + door.input_buffer_slots - read_index) % door.input_buffer_slots;
+}
+
+// The key offset places after the oldest one, without taking it.
+struct PeekedKey {
+    uint8_t key;
+    bool local;
+};
+PeekedKey peek_key(size_t offset)
+{
+    const size_t slot = (read_index + offset) % door.input_buffer_slots;
+    return {door.input_key_array[slot], door.input_source_array[slot] != 0};
+}
+
+// Runs the kernel until more than count keys wait, or until timeout_ms have
+// passed on the steady clock (negative: for ever); whether they came.
+bool wait_for_keys(size_t count, int32_t timeout_ms)
+{
+    const int64_t deadline = clock_instance().steady_ms() + timeout_ms;
+    for (;;) {
+        door_kernel();
+        if (buffered_count() > count) return true;
+        if (timeout_ms < 0) {
+            door_release_slice();
+            continue;
+        }
+        const int64_t left = deadline - clock_instance().steady_ms();
+        if (left <= 0) return false;
+        idle_wait_at_most(static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    }
+}
+
+constexpr int default_escape_quiet_ms = 200;
+// The longest key sequence looked for after an Escape; a longer one is no key.
+constexpr size_t sequence_max = 16;
+// What an Escape whose sequence names no key gives: nothing to return.
+constexpr int passed_over = -2;
+
+// A BIOS key code as door_get_ext_key gives it: the character when it has
+// one, else the scan code times 256.
+int ext_code(uint16_t bios_key) { return (bios_key & 0xFF) ? (bios_key & 0xFF) : bios_key; }
+
+// The key of the caller's sequence that an Escape (already taken) starts:
+// the bytes after it wait in the buffer, or arrive while the line is not
+// quiet for escape_quiet_ms. A byte that continues no sequence, a sysop's
+// key or a quiet line leaves Escape alone, and what followed stays.
+int caller_escape()
+{
+    const int quiet = door.escape_quiet_ms ? door.escape_quiet_ms : default_escape_quiet_ms;
+    KeyDecoder decoder;
+    std::vector<uint16_t> keys;
+    const uint8_t escape = 0x1B;
+    key_decoder_feed(decoder, &escape, 1, keys);
+    for (size_t taken = 0;; ++taken) {
+        if (!wait_for_keys(taken, quiet)) return 0x1B;
+        const PeekedKey next = peek_key(taken);
+        const bool continues = taken == 0 ? next.key == '[' || next.key == 'O'
+                                          : next.key >= 0x20 && next.key < 0x7F;
+        if (next.local || !continues) return 0x1B;
+        key_decoder_feed(decoder, &next.key, 1, keys);
+        if (key_decoder_partial(decoder) && taken + 1 < sequence_max) continue;
+        for (size_t i = 0; i <= taken; ++i) door_fetch_key();
+        door.last_key_local = 0;
+        if (key_decoder_partial(decoder) || keys.empty()) return passed_over;
+        return ext_code(keys[0]);
+    }
+}
 
 }  // namespace
 
@@ -68,6 +153,34 @@ uint8_t door_get_key(uint8_t wait)
         if (!buffer_empty()) return door_fetch_key();
         if (!wait) return 0;
         door_release_slice();
+    }
+}
+
+int door_get_key_ms(int32_t timeout_ms)
+{
+    door_ensure_started();
+    if (!wait_for_keys(0, timeout_ms)) return door_no_key;
+    return door_fetch_key();
+}
+
+int door_get_ext_key(int32_t timeout_ms)
+{
+    door_ensure_started();
+    const int64_t deadline = clock_instance().steady_ms() + timeout_ms;
+    for (;;) {
+        int32_t left = -1;
+        if (timeout_ms >= 0)
+            left = static_cast<int32_t>(std::max<int64_t>(0, deadline - clock_instance().steady_ms()));
+        if (!wait_for_keys(0, left)) return door_no_key;
+        const uint8_t key = door_fetch_key();
+        if (door.last_key_local) {
+            if (key != 0) return key;
+            // The sysop's extended key: 0, then its scan code.
+            if (buffered_count() == 0 || !peek_key(0).local) return 0;
+            return door_fetch_key() << 8;
+        }
+        if (key != 0x1B) return key;
+        if (const int decoded = caller_escape(); decoded != passed_over) return decoded;
     }
 }
 

@@ -5,9 +5,22 @@
 
 #include <cstdint>
 
+#include "term/keys.h"
+
 void door_buffer_key(uint8_t key, uint8_t source_local);
 uint8_t door_fetch_key();
 uint8_t door_get_key(uint8_t wait);
+// A key byte as door_get_key gives it, waiting at most timeout_ms on the
+// steady clock (a negative time waits for ever, 0 not at all); door_no_key
+// when none came.
+int door_get_key_ms(int32_t timeout_ms);
+// A key as a code of term/keys.h, waiting as door_get_key_ms does: the
+// caller's cursor and function key sequences (ANSI, VT100, xterm; whole or
+// split over reads) and the sysop's extended keys give the same codes. An
+// Escape from the caller is the Escape key once the line has stayed quiet
+// for escape_quiet_ms, or when the byte after it starts no sequence; a
+// sequence of no known key is passed over.
+int door_get_ext_key(int32_t timeout_ms);
 void door_clear_input();
 void door_input_str(char* buffer, uint16_t max_length, uint8_t lowest, uint8_t highest);
 char door_get_answer(const char* allowed);

@@ -20,10 +20,11 @@ protected:
                            "VESK TEST BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
                            "JANE\r\nCALLER\r\nBERLIN\r\n1\r\n100\r\n45\r\n");
     }
-    bool start(const std::string& what)
+    bool start(const std::string& what, const std::string& argument = "")
     {
         DoorOptions options = DoorOptions::for_node(node, VESK_PROBE_DOOR);
         options.args = {"PROBE.CFG", what};
+        if (!argument.empty()) options.args.push_back(argument);
         options.screen_dump.clear();
         options.env.push_back("DOOR_LINE=stdio");
         return door.start(options);
@@ -66,6 +67,60 @@ TEST_F(ProbeDoorTest, LongDispStrReachesTheCallerWhole)
     const std::string text = "<" + pattern(85897) + ">";  // 85,899 bytes
     EXPECT_NE(door.output().find(text + "next\r\n"), std::string::npos)
         << door.output().size() << " bytes read";
+}
+
+TEST_F(ProbeDoorTest, KeyTimeOutOfThreeSecondsWaitsThreeSeconds)
+{
+    ASSERT_TRUE(start("timeout"));
+    ASSERT_TRUE(door.wait_for_output("press a key\r\n")) << door.output();
+    door.send("k");
+    ASSERT_TRUE(door.wait_for_output("\r\n")) << door.output();
+    finish();
+    EXPECT_NE(door.output().find("key -1 after 3000 ms\r\n"), std::string::npos) << door.output();
+}
+
+// The caller's Up, F1 and Home, each whole and split over two reads of the
+// door; a quiet time of a minute keeps a slow machine from splitting them
+// into Escape and letters.
+TEST_F(ProbeDoorTest, CallersCursorAndFunctionKeysWholeAndSplit)
+{
+    ASSERT_TRUE(start("keys", "60000"));
+    ASSERT_TRUE(door.wait_for_output("keys\r\n")) << door.output();
+    const struct {
+        const char* first;
+        const char* rest;
+        const char* shown;
+    } keys[] = {
+        {"\x1b[A", "", "key 4800"}, {"\x1b", "[A", "key 4800"},   {"\x1b[", "A", "key 4800"},
+        {"\x1bOP", "", "key 3B00"}, {"\x1bO", "P", "key 3B00"},   {"\x1b[1", "1~", "key 3B00"},
+        {"\x1b[H", "", "key 4700"}, {"\x1b", "[1~", "key 4700"},  {"\x1bO", "H", "key 4700"},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(testing::PrintToString(std::string(k.first) + k.rest));
+        door.forget_output();
+        if (*k.rest) {
+            ASSERT_TRUE(door.send_and_wait_read(k.first));
+            door.send(k.rest);
+        } else {
+            door.send(k.first);
+        }
+        ASSERT_TRUE(door.wait_for_output("\r\n")) << door.output();
+        EXPECT_EQ(door.output(), std::string(k.shown) + "\r\n");
+    }
+    door.send("q");
+    ASSERT_TRUE(door.wait_for_output("key 0071\r\n")) << door.output();
+    finish();
+}
+
+TEST_F(ProbeDoorTest, CallersLoneEscapeIsEscapeAfterTheQuietTime)
+{
+    ASSERT_TRUE(start("keys"));
+    ASSERT_TRUE(door.wait_for_output("keys\r\n")) << door.output();
+    door.forget_output();
+    door.send("\x1b");
+    ASSERT_TRUE(door.wait_for_output("key 001B\r\n")) << door.output();
+    door.send("q");
+    finish();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <csignal>
 
+#include "door/exit.h"
 #include "door/log.h"
 #include "platform/fatal_signal.h"
 #include "platform/keyboard.h"
@@ -31,14 +32,48 @@ std::string time_warning(int minutes)
 
 using KernelTest = SessionTest;
 
+// What before_exit_hook read of the end: the cause and the errorlevel.
+std::vector<std::pair<int, int>> ends_seen;
+void note_end() { ends_seen.emplace_back(door.exit_cause, door.exit_errorlevel); }
+
 TEST_F(KernelTest, CarrierLossEndsWithErrorlevelOneWithoutTextOrHangUp)
 {
     use_remote_line();
+    ends_seen.clear();
+    door.before_exit_hook = note_end;
     line.carrier_present = false;
     door_kernel();
     EXPECT_EQ(session_exits, std::vector<int>{1});
     EXPECT_TRUE(session_messages.empty());
     EXPECT_EQ(line.dtr_drops, 0);
+    EXPECT_EQ(ends_seen, (std::vector<std::pair<int, int>>{{door_exit_carrier, 1}}));
+}
+
+// The exit hook reads why the session ends, with the errorlevel given,
+// custom ones included; the door's own door_exit is a normal end.
+TEST_F(KernelTest, ExitHookReadsTheCauseAndErrorlevel)
+{
+    use_remote_line();
+    ends_seen.clear();
+    door.before_exit_hook = note_end;
+    door.errorlevels_custom = 1;
+    door.errorlevel_hangup = 22;
+    door.errorlevel_inactivity = 44;
+    door.errorlevel_drop = 55;
+    keyboard_push_key(bios_key_alt_h);
+    door_kernel();
+    keyboard_push_key(bios_key_alt_d);
+    run_kernel_again();
+    door.inactivity_timeout = 10;
+    door.last_activity_time = clock_steady_seconds();
+    clock.advance_seconds(11);
+    run_kernel_again();
+    door_rt.runtime_started = 1;
+    door_exit(7, 0);
+    EXPECT_EQ(ends_seen, (std::vector<std::pair<int, int>>{{door_exit_sysop_hangup, 22},
+                                                           {door_exit_sysop_drop, 55},
+                                                           {door_exit_inactivity, 44},
+                                                           {door_exit_normal, 7}}));
 }
 
 // SIGHUP or SIGTERM ends the session as a lost carrier, in a local session

@@ -156,3 +156,142 @@ TEST_F(InputTest, DrainEndsAtMidnight)
 }
 
 }  // namespace
+
+namespace {
+
+// Timed keys and the caller's cursor and function keys, on the fake clock.
+class TimedKeyTest : public TermTest {
+protected:
+    int64_t now_ms() { return clock.steady_ms(); }
+};
+
+TEST_F(TimedKeyTest, KeyTimeOutEndsExactlyOnItsTime)
+{
+    const int64_t start = now_ms();
+    EXPECT_EQ(door_get_key_ms(3000), door_no_key);
+    EXPECT_EQ(now_ms() - start, 3000);
+    EXPECT_EQ(door_get_key_ms(0), door_no_key);
+    EXPECT_EQ(now_ms() - start, 3000);
+    EXPECT_EQ(door_get_ext_key(1234), door_no_key);
+    EXPECT_EQ(now_ms() - start, 4234);
+    type("k");
+    EXPECT_EQ(door_get_key_ms(3000), 'k');
+    EXPECT_EQ(now_ms() - start, 4234);
+}
+
+TEST_F(TimedKeyTest, KeyThatArrivesWithinTheTimeIsTaken)
+{
+    static int64_t due = 0;
+    const int64_t start = now_ms();
+    due = start + 2900;
+    door.kernel_hook = [] {
+        if (due != 0 && clock_instance().steady_ms() >= due) {
+            door_buffer_key('z', 0);
+            due = 0;
+        }
+    };
+    EXPECT_EQ(door_get_key_ms(3000), 'z');
+    EXPECT_LT(now_ms() - start, 3000);
+}
+
+struct SequenceCase {
+    const char* bytes;
+    int key;
+};
+
+// Each sequence typed whole by the caller, then "x" to show what it left.
+TEST_F(TimedKeyTest, CallersSequencesGiveTheKeyboardsCodes)
+{
+    const SequenceCase cases[] = {
+        {"\x1b[A", door_key_up},         {"\x1bOA", door_key_up},
+        {"\x1b[1;5A", door_key_up},      {"\x1b[B", door_key_down},
+        {"\x1b[C", door_key_right},      {"\x1b[D", door_key_left},
+        {"\x1b[H", door_key_home},       {"\x1bOH", door_key_home},
+        {"\x1b[1~", door_key_home},      {"\x1b[7~", door_key_home},
+        {"\x1b[F", door_key_end},        {"\x1b[4~", door_key_end},
+        {"\x1b[5~", door_key_page_up},   {"\x1b[6~", door_key_page_down},
+        {"\x1b[2~", door_key_insert},    {"\x1b[3~", door_key_delete},
+        {"\x1bOP", door_key_f1},         {"\x1b[11~", door_key_f1},
+        {"\x1b[[A", door_key_f1},        {"\x1bOS", door_key_f4},
+        {"\x1b[15~", door_key_f5},       {"\x1b[17~", door_key_f6},
+        {"\x1b[21~", door_key_f10},      {"\x1b[23~", door_key_f11},
+        {"\x1b[24~", door_key_f12},      {"a", 'a'},
+        {"\r", 13},
+    };
+    for (const SequenceCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        type(c.bytes);
+        type("x");
+        EXPECT_EQ(door_get_ext_key(-1), c.key);
+        EXPECT_EQ(door_get_ext_key(0), 'x');
+        EXPECT_EQ(door.last_key_local, 0);
+    }
+}
+
+TEST_F(TimedKeyTest, EscapeAloneAndSequencesOfNoKey)
+{
+    door.escape_quiet_ms = 0;  // the default, 200 ms
+    type("\x1b");
+    int64_t start = now_ms();
+    EXPECT_EQ(door_get_ext_key(-1), 27);
+    EXPECT_EQ(now_ms() - start, 200);
+    // Escape, then a byte that starts no sequence: both as typed.
+    type("\x1bq");
+    EXPECT_EQ(door_get_ext_key(0), 27);
+    EXPECT_EQ(door_get_ext_key(0), 'q');
+    // A sequence of no known key is passed over; a broken one leaves Escape.
+    type("\x1b[99~\x1b[\r");
+    door.escape_quiet_ms = 500;
+    start = now_ms();
+    EXPECT_EQ(door_get_ext_key(-1), 27);
+    EXPECT_EQ(now_ms() - start, 0);
+    EXPECT_EQ(door_get_ext_key(0), '[');
+    EXPECT_EQ(door_get_ext_key(0), 13);
+    // A flood of parameters ends as no key.
+    type("\x1b[" + std::string(40, '1') + "~y");
+    EXPECT_EQ(door_get_ext_key(0), '1');
+}
+
+TEST_F(TimedKeyTest, SplitSequenceWaitsForItsRest)
+{
+    static std::string rest;
+    static int64_t due = 0;
+    door.kernel_hook = [] {
+        if (!rest.empty() && clock_instance().steady_ms() >= due) {
+            for (char ch : rest) door_buffer_key(static_cast<uint8_t>(ch), 0);
+            rest.clear();
+        }
+    };
+    for (const SequenceCase& c : {SequenceCase{"[A", door_key_up}, SequenceCase{"OP", door_key_f1},
+                                  SequenceCase{"[1~", door_key_home}}) {
+        type("\x1b");
+        rest = c.bytes;
+        due = now_ms() + 150;
+        EXPECT_EQ(door_get_ext_key(-1), c.key);
+    }
+    // Split after the introducer too.
+    type("\x1b[");
+    rest = "5~";
+    due = now_ms() + 150;
+    EXPECT_EQ(door_get_ext_key(-1), door_key_page_up);
+}
+
+TEST_F(TimedKeyTest, SysopsExtendedKeysAndEscape)
+{
+    door_buffer_key(0, 1);
+    door_buffer_key(0x48, 1);
+    door_buffer_key(27, 1);
+    door_buffer_key('[', 1);
+    EXPECT_EQ(door_get_ext_key(0), door_key_up);
+    EXPECT_EQ(door.last_key_local, 1);
+    EXPECT_EQ(door_get_ext_key(0), 27);
+    EXPECT_EQ(door_get_ext_key(0), '[');
+    // The caller's Escape is not joined by the sysop's keys.
+    type("\x1b");
+    door_buffer_key('[', 1);
+    door_buffer_key('A', 1);
+    EXPECT_EQ(door_get_ext_key(0), 27);
+    EXPECT_EQ(door_get_ext_key(0), '[');
+}
+
+}  // namespace

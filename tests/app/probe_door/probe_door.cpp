@@ -4,8 +4,17 @@
 //
 //   probe_door CONFIG printf   a line of 605 characters through door_printf
 //   probe_door CONFIG disp     85,899 bytes through one door_disp_str
+//   probe_door CONFIG timeout  after a key, a key with a 3 s time-out on a
+//                              fake clock, and how long it waited
+//   probe_door CONFIG keys [QUIET_MS]
+//                              each key of door_get_ext_key as "key XXXX"
+//                              (hex) until q
+#include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/clock.h"
 
 #include "door/control.h"
 #include "door/config.h"
@@ -39,6 +48,27 @@ int main(int argc, char** argv)
     } else if (what == "disp") {
         door_disp_str(("<" + pattern(85897) + ">").c_str());
         door_disp_str("next\r\n");
+    } else if (what == "timeout") {
+        door_printf("press a key\r\n");
+        door_get_key(1);
+        // A fake clock from here on, at the real clock's times: the wait
+        // moves it, and only the wait.
+        Clock& real = clock_instance();
+        FakeClock fake(real.steady_ms() / 1000);
+        fake.step_local_seconds(real.local_ms() / 1000 - real.steady_ms() / 1000);
+        clock_install(&fake);
+        const int64_t start = fake.steady_ms();
+        const int key = door_get_key_ms(3000);
+        const int64_t waited = fake.steady_ms() - start;
+        clock_install(nullptr);
+        door_printf("key %d after %" PRId64 " ms\r\n", key, waited);
+    } else if (what == "keys") {
+        if (argc > 3) door.escape_quiet_ms = static_cast<uint16_t>(std::atoi(argv[3]));
+        door_printf("keys\r\n");
+        for (int key = 0; key != 'q';) {
+            key = door_get_ext_key(-1);
+            door_printf("key %04X\r\n", static_cast<unsigned>(key));
+        }
     }
     door_printf("done\r\n");
     door_get_key(1);
