@@ -16,19 +16,23 @@ namespace {
 
 // For whole-program tests: the setting DOOR_TEST_CLOCK_SHIFT names a file
 // holding a signed number of seconds that is added to the local time. The
+// setting is read once (again when the real clock is installed anew); the
 // file is read again whenever it changes, so a test steps the local clock of
 // a running door by writing a new number (the steady clock does not move).
 class LocalShift {
 public:
+    void forget_setting() { setting_read_ = false; }
+
     int64_t seconds()
     {
-        const char* path = std::getenv("DOOR_TEST_CLOCK_SHIFT");
-        if (!path || !*path) return 0;
-        if (path != path_) {
-            path_ = path;
+        if (!setting_read_) {
+            const char* path = std::getenv("DOOR_TEST_CLOCK_SHIFT");
+            path_ = path && *path ? path : nullptr;
             seen_ = {};
             shift_ = 0;
+            setting_read_ = true;
         }
+        if (!path_) return 0;
         struct stat info {};
         if (stat(path_, &info) != 0) return shift_;
         if (info.st_ino == seen_.st_ino && info.st_size == seen_.st_size &&
@@ -46,21 +50,50 @@ public:
     }
 
 private:
+    bool setting_read_ = false;
     const char* path_ = nullptr;
     struct stat seen_ {};
     int64_t shift_ = 0;
 };
 
+// The local UTC offset, asked of the time zone once a minute: offsets change
+// only on a minute's boundary, so the cached one is exact.
+class UtcOffset {
+public:
+    void forget() { known_ = false; }
+
+    int64_t seconds(time_t utc)
+    {
+        const int64_t minute = utc >= 0 ? utc / 60 : (utc - 59) / 60;
+        if (!known_ || minute != minute_) {
+            tm local{};
+            localtime_r(&utc, &local);
+            offset_ = local.tm_gmtoff;
+            minute_ = minute;
+            known_ = true;
+        }
+        return offset_;
+    }
+
+private:
+    bool known_ = false;
+    int64_t minute_ = 0;
+    int64_t offset_ = 0;
+};
+
 class RealClock : public Clock {
 public:
+    void reset_settings()
+    {
+        shift_.forget_setting();
+        offset_.forget();
+    }
+
     int64_t local_ms() override
     {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        time_t seconds = now.tv_sec;
-        tm local{};
-        localtime_r(&seconds, &local);
-        return (int64_t(now.tv_sec) + local.tm_gmtoff + shift_.seconds()) * 1000 +
+        return (int64_t(now.tv_sec) + offset_.seconds(now.tv_sec) + shift_.seconds()) * 1000 +
                now.tv_nsec / 1000000;
     }
 
@@ -103,6 +136,7 @@ public:
 
 private:
     LocalShift shift_;
+    UtcOffset offset_;
 };
 
 RealClock real_clock;
@@ -150,7 +184,11 @@ void FakeClock::wait_events(const int* fds, int count, short events, int, int ti
     if (!poll_events(fds, count, events, -1, 0, revents)) wait_readable(fds, count, timeout_ms);
 }
 
-void clock_install(Clock* clock) { installed = clock; }
+void clock_install(Clock* clock)
+{
+    installed = clock;
+    if (!clock) real_clock.reset_settings();
+}
 
 Clock& clock_instance() { return installed ? *installed : real_clock; }
 

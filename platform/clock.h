@@ -75,7 +75,8 @@ private:
     int64_t steady_ms_;
 };
 
-// Installs a clock for the whole process; nullptr puts the real clock back.
+// Installs a clock for the whole process; nullptr puts the real clock back,
+// which reads its settings again.
 void clock_install(Clock* clock);
 Clock& clock_instance();
 

@@ -102,7 +102,8 @@ TEST_F(ClockTest, SteppingTheLocalClockLeavesSteadyTimeAlone)
 }
 
 // The test setting of the real clock: a file of seconds added to local time,
-// read again when it changes; the steady clock does not move with it.
+// read again when it changes; the steady clock does not move with it. The
+// setting itself is read when the real clock is installed.
 TEST(RealClock, ShiftFileStepsLocalTimeAlone)
 {
     clock_install(nullptr);
@@ -118,11 +119,14 @@ TEST(RealClock, ShiftFileStepsLocalTimeAlone)
     int64_t local = clock_seconds();
     int64_t steady = clock_steady_seconds();
     setenv("DOOR_TEST_CLOCK_SHIFT", path.c_str(), 1);
+    EXPECT_NEAR(clock_seconds() - local, 0, 2);
+    clock_install(nullptr);
     EXPECT_NEAR(clock_seconds() - local, 3600, 2);
     write("-3600");
     EXPECT_NEAR(clock_seconds() - local, -3600, 2);
     EXPECT_NEAR(clock_steady_seconds() - steady, 0, 2);
     unsetenv("DOOR_TEST_CLOCK_SHIFT");
+    clock_install(nullptr);
     EXPECT_NEAR(clock_seconds() - local, 0, 2);
     std::remove(path.c_str());
 }
