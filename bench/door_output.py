@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Caller output at line speed: 1 MiB of coloured door_printf text and 1 MiB
-through door_disp to a caller on a pseudo-terminal who reads as fast as
-possible (bench/pty_drain), against cat of the very same bytes into the same
-kind of terminal (raw mode). Times run from the first byte to the end of the stream, medians of
-RUNS alternating runs, so start-up is left out of both sides.
+"""Caller output at line speed: 1 MiB in each shape of bench/door_output.cpp
+(135-byte coloured door_printf lines, 76-byte door_disp lines, 443-byte
+door_printf lines, 4 KiB door_disp blocks) to a caller on a pseudo-terminal
+who reads as fast as possible (bench/pty_drain), against cat of the very same
+bytes into the same kind of terminal (raw mode). pty_drain starts both sides
+the same way (fork and exec). Times run from the first byte to the end of the
+stream, medians of RUNS alternating runs, so start-up is left out of both
+sides. The machine's load average is printed before and after.
 
-  door_output.py BUILD_DIR [RUNS]
+  door_output.py BUILD_DIR [RUNS] [SHAPE...]
 """
 import os, statistics, subprocess, sys, tempfile
 
@@ -39,7 +42,9 @@ def main():
     program, drain = os.path.join(bench, "door_output"), os.path.join(bench, "pty_drain")
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 30
     cat = "/bin/cat"
-    for mode in ("printf", "disp"):
+    modes = sys.argv[3:] or ["printf", "disp", "printf-long", "disp-block"]
+    print("load average %.2f %.2f %.2f" % os.getloadavg())
+    for mode in modes:
         reference = reference_bytes(program, mode)
         size = os.path.getsize(reference)
         door_times, cat_times = [], []
@@ -57,6 +62,7 @@ def main():
         print(f"door_{mode}: {size} bytes, median {1000 * door_s:.2f} ms "
               f"({size / door_s / 1e6:.0f} MB/s); cat {1000 * cat_s:.2f} ms "
               f"({size / cat_s / 1e6:.0f} MB/s); door speed / cat speed = {cat_s / door_s:.2f}")
+    print("load average %.2f %.2f %.2f" % os.getloadavg())
 
 
 if __name__ == "__main__":
