@@ -337,6 +337,13 @@ bool read_custom_line(char* line)
     return any;
 }
 
+// Adds to the caller's minutes left, held to 32 bits.
+void add_minutes_left(int64_t minutes)
+{
+    int64_t left = int64_t(door.user_time_left) + minutes;
+    door.user_time_left = int32_t(left > INT32_MAX ? INT32_MAX : left);
+}
+
 void apply_custom_line(ConfigRun& run, const char* value)
 {
     if (!door_rt.custom_info_stream) return;
@@ -369,13 +376,13 @@ void apply_custom_line(ConfigRun& run, const char* value)
     case ck_alias: set_name_form(door.user_alias, sizeof door.user_alias, line, 35); break;
     case ck_hours_left: {
         DoorTimeParts t = door_parse_time(&position);
-        door.user_time_left = int16_t(door.user_time_left + t.part[0] * 60);
+        add_minutes_left(int64_t(t.part[0]) * 60);
         break;
     }
     case ck_minutes_left: {
         DoorTimeParts t = door_parse_time(&position);
         int add = t.count >= 2 ? t.part[0] * 60 + t.part[1] : t.part[0];
-        door.user_time_left = int16_t(door.user_time_left + add);
+        add_minutes_left(add);
         break;
     }
     case ck_seconds_left: {
@@ -384,7 +391,7 @@ void apply_custom_line(ConfigRun& run, const char* value)
         if (t.count == 1) add = t.part[0] / 60;
         if (t.count == 2) add = t.part[0] + t.part[1] / 60;
         if (t.count == 3) add = t.part[0] * 60 + t.part[1] + t.part[2] / 60;
-        door.user_time_left = int16_t(door.user_time_left + add);
+        add_minutes_left(add);
         break;
     }
     case ck_ansi: door.user_ansi = door_parse_bool(line); break;

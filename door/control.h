@@ -155,7 +155,7 @@ struct DoorControl {
     uint16_t user_group;
     char login_time[6];
     char login_date[9];
-    int16_t user_time_left;
+    int32_t user_time_left;  // minutes
     uint8_t xi_437[8];
     uint32_t user_record_number;
     uint16_t xi_447;
@@ -222,7 +222,7 @@ struct DoorControl {
     uint8_t logging_disabled;
     char log_file_name[80];
     uint16_t max_door_time;
-    uint16_t time_withheld;
+    int32_t time_withheld;
     uint8_t paging_mode;
     uint16_t paging_start;
     uint16_t paging_end;
@@ -346,7 +346,7 @@ struct DoorControl {
     int64_t door_start_time;
     char config_sysop_name[40];
     char config_system_name[40];
-    int16_t time_left_at_start;
+    int32_t time_left_at_start;
     uint8_t keep_status_page;
 
     // The end of the session, for before_exit_hook: an exit_cause value and

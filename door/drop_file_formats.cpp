@@ -7,6 +7,7 @@
 #include "door/drop_file_formats.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -181,6 +182,21 @@ struct LineReader {
 
 uint32_t drop_number(const std::string& line) { return ascii_leading_number(line.c_str()); }
 
+// A count of minutes left in 32 bits: a larger one is held at the most
+// there is, never wrapped into no time or a little; a negative one (no time)
+// keeps room below it for the minutes still counted down.
+int32_t held_minutes(int64_t minutes)
+{
+    constexpr int64_t least = -(int64_t(1) << 30);
+    return int32_t(minutes > INT32_MAX ? INT32_MAX : minutes < least ? least : minutes);
+}
+void take_minutes_left(const std::string& line)
+{
+    door.user_time_left = held_minutes(ascii_leading_number_held(line.c_str()));
+}
+// The caller's minutes left, written back as a number.
+constexpr Row minutes_left() { return special_number(take_minutes_left, door.user_time_left); }
+
 std::string without_line_feed(const std::string& line)
 {
     if (!line.empty() && line.back() == '\n') return line.substr(0, line.size() - 1);
@@ -303,8 +319,7 @@ std::string give_sex() { return door.user_sex ? std::string(1, door.user_sex) : 
 std::string give_remote_flag() { return door.baud_rate != 0 ? "1" : "0"; }
 void take_seconds(const std::string& line)
 {
-    uint32_t minutes = drop_number(line) / 60;
-    door.user_time_left = int16_t(minutes > 32767 ? 32767 : minutes);
+    door.user_time_left = held_minutes(ascii_leading_number_held(line.c_str()) / 60);
 }
 std::string give_chain_seconds() { return "    " + format_text("%ld", seconds_left()) + ".00"; }
 void take_chain_speed(const std::string& line) { door.baud_rate = drop_number(line); }  // "KB" gives 0
@@ -421,7 +436,7 @@ const Row dorinfo_rows[] = {
     name(door.user_location, 25),           // 9
     special(take_ansi_unless_0),            // 10
     number(door.user_security),             // 11
-    number(door.user_time_left),            // 12
+    minutes_left(),                         // 12
 };
 
 const Row chain_rows[] = {
@@ -459,7 +474,7 @@ const Row sfdoors_rows[] = {
     slot(0),                                  // 4
     number(door.baud_rate),                   // 5
     special(take_port_minus_1, give_port),    // 6
-    number(door.user_time_left),              // 7
+    minutes_left(),                           // 7
     slot(13),                                 // 8
     slot(14),                                 // 9
     truth(door.user_ansi),                    // 10
@@ -507,7 +522,7 @@ const Row door_sys_rows[] = {
     number(door.user_calls),                    // 16
     name(door.user_last_date, 8),               // 17
     given(ignored(), give_seconds_left),        // 18 seconds left
-    number(door.user_time_left),                // 19
+    minutes_left(),                             // 19
     special(take_graphics, give_graphics),      // 20
     number(door.user_screen_length),            // 21
     slot(8),                                    // 22
@@ -547,7 +562,7 @@ const Row door_sys_short_rows[] = {
     name(door.user_name, 35),                              // 1
     special(take_short_port, give_short_port),             // 2
     special_number(take_short_speed, door.baud_rate),      // 3
-    number(door.user_time_left),                           // 4
+    minutes_left(),                                        // 4
     special(take_ansi_if_g, give_g_or_m),                  // 5
 };
 
@@ -556,7 +571,7 @@ const Row callinfo_rows[] = {
     ignored(),                                          // 2
     name(door.user_location, 25),                       // 3
     number(door.user_security),                         // 4
-    number(door.user_time_left),                        // 5
+    minutes_left(),                                     // 5
     special(take_ansi_unless_m),                        // 6
     name(door.user_password, 15),                       // 7
     ignored(), ignored(), ignored(), ignored(), ignored(),  // 8 to 12
@@ -579,7 +594,7 @@ const Row door32_rows[] = {
     name(door.user_name, 35),           // 6 real name
     name(door.user_alias, 35),          // 7 handle
     number(door.user_security),         // 8
-    number(door.user_time_left),        // 9 minutes left
+    minutes_left(),                     // 9 minutes left
     special(take_emulation),            // 10
     number(door.node_number),           // 11
 };

@@ -71,7 +71,7 @@ void door_end_session(uint8_t cause, uint16_t errorlevel, uint8_t hang_up_flag)
     door.exit_cause = cause;
     door.exit_errorlevel = errorlevel;
 
-    door.user_time_left = int16_t(door.user_time_left + door.time_withheld);
+    door.user_time_left += door.time_withheld;
     // Given back once: a restarted session must not get it a second time.
     door.time_withheld = 0;
     int64_t seconds_in_door = clock_steady_seconds() - door.door_start_time;

@@ -21,6 +21,7 @@ enum class Kind : uint8_t {
     number,  // little-endian unsigned of `width` bytes; the field takes or gives its low part
     text,    // string[width]: a length byte, then width characters
     raw,     // width bytes copied as they are
+    minutes, // the caller's minutes left: 16 bits unsigned, given back held to 0..65535
 };
 
 enum class Way : uint8_t { both, read_only, write_only };
@@ -40,6 +41,10 @@ template <class T>
 constexpr RecordField num(uint16_t offset, uint16_t width, T& field, Way way = Way::both)
 {
     return {offset, width, Kind::number, &field, uint16_t(sizeof field), 1, 0, way};
+}
+constexpr RecordField minutes(uint16_t offset, int32_t& field, Way way = Way::both)
+{
+    return {offset, 2, Kind::minutes, &field, uint16_t(sizeof field), 1, 0, way};
 }
 template <size_t N>
 constexpr RecordField text(uint16_t offset, uint16_t n, char (&field)[N])
@@ -100,7 +105,7 @@ const RecordField base_fields[] = {
     raw(418, 2, door.mail_flags),
     text(420, 5, door.login_time),
     text(426, 8, door.login_date),
-    num(435, 2, door.user_time_left, Way::write_only),
+    minutes(435, door.user_time_left, Way::write_only),
     raw(437, 8, door.xi_437),
     num(445, 2, door.user_record_number),
     num(447, 2, door.xi_447),
@@ -197,7 +202,7 @@ const RecordField large_fields[] = {
     raw(1276, 2, door.mail_flags),
     text(1278, 5, door.login_time),
     text(1284, 8, door.login_date),
-    num(1293, 2, door.user_time_left),
+    minutes(1293, door.user_time_left),
     {1295, 4, Kind::raw, door.xi_437, 4},
     num(1299, 2, door.user_record_number),
     num(1301, 2, door.xi_447),
@@ -276,6 +281,7 @@ void decode(const uint8_t* record, const RecordField (&table)[N])
             auto* target = static_cast<uint8_t*>(f.field) + i * f.field_size;
             switch (f.kind) {
             case Kind::number: store_field(target, f.field_size, get_number(p, f.width)); break;
+            case Kind::minutes: *reinterpret_cast<int32_t*>(target) = int32_t(le_get_u16(p)); break;
             case Kind::text: pstring_to_text(reinterpret_cast<char*>(target), f.field_size, p, f.width); break;
             case Kind::raw: std::memcpy(target, p, f.width); break;
             }
@@ -293,6 +299,11 @@ void encode(uint8_t* record, const RecordField (&table)[N])
             const auto* source = static_cast<const uint8_t*>(f.field) + i * f.field_size;
             switch (f.kind) {
             case Kind::number: put_number(p, f.width, load_field(source, f.field_size)); break;
+            case Kind::minutes: {
+                int32_t left = *reinterpret_cast<const int32_t*>(source);
+                le_put_u16(p, uint16_t(left < 0 ? 0 : left > 0xFFFF ? 0xFFFF : left));
+                break;
+            }
             case Kind::text: text_to_pstring(p, f.width, reinterpret_cast<const char*>(source)); break;
             case Kind::raw: std::memcpy(p, source, f.width); break;
             }

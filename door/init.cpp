@@ -235,9 +235,9 @@ void door_init_finish()
 
     door.time_left_at_start = door.user_time_left;
     if (door.max_door_time >= 1 && door.max_door_time <= 1440 &&
-        uint16_t(door.user_time_left) > door.max_door_time) {
-        door.time_withheld = uint16_t(door.user_time_left - door.max_door_time);
-        door.user_time_left = int16_t(door.max_door_time);
+        door.user_time_left > int32_t(door.max_door_time)) {
+        door.time_withheld = door.user_time_left - door.max_door_time;
+        door.user_time_left = door.max_door_time;
     }
 
     door_rt.sysop_name_defaulted = door.sysop_name[0] == '\0';

@@ -42,6 +42,20 @@ inline uint32_t ascii_leading_number(const char* text)
     return negative ? 0u - value : value;
 }
 
+// The same value in 64 bits, held at the ends of that range instead of
+// wrapping: for counts where a huge number means "as much as there is".
+inline int64_t ascii_leading_number_held(const char* text)
+{
+    while (*text == ' ' || *text == '\t') ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    constexpr int64_t most = INT64_MAX / 10 - 9;
+    int64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        if (value < most) value = value * 10 + (*text - '0');
+    return negative ? -value : value;
+}
+
 // dir, a backslash unless dir is empty or ends with a backslash or a slash
 // (both separate on this host), and name, cut to the field. False when the
 // whole path did not fit.

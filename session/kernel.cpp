@@ -29,7 +29,7 @@
 namespace {
 
 
-constexpr int16_t most_minutes = 1440;
+constexpr int32_t most_minutes = 1440;
 
 struct KernelState {
     bool running = false;
@@ -219,7 +219,7 @@ void count_minute(int64_t now)
     // One minute a run, however many have passed.
     door.next_minute_time += 60;
     kernel.status_refresh_due = true;
-    door.user_time_left = static_cast<int16_t>(door.user_time_left - 1);
+    --door.user_time_left;
     if (door.user_time_left <= 3 && !(door.disable_flags & disable_time_limit) &&
         door.text_time_warning) {
         std::snprintf(kernel.warning, sizeof kernel.warning, door.text_time_warning,

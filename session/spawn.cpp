@@ -216,7 +216,7 @@ int16_t door_spawn(uint8_t mode, const char* program, const char* const* argumen
     const int64_t now = clock_steady_seconds();
     const int64_t elapsed = now - start;
     if (!door.sysop_shell_active && !door.child_time_free)
-        door.user_time_left = static_cast<int16_t>(door.user_time_left - elapsed / 60);
+        door.user_time_left = int32_t(door.user_time_left - elapsed / 60);
     door.next_minute_time += elapsed;
     door.last_activity_time = now;
 

@@ -95,6 +95,37 @@ TEST(DropFileSession, DoorSysRunsItsSessionAndIsWrittenBack)
     EXPECT_EQ(node.read_file("NODE1/DOOR.SYS"), door_sys());
 }
 
+// A DOOR.SYS whose line 19 (minutes left) is the text given.
+std::string door_sys_with_minutes(const std::string& minutes)
+{
+    std::string text = door_sys();
+    size_t start = 0;
+    for (int line = 1; line < 19; ++line) start = text.find("\r\n", start) + 2;
+    return text.replace(start, text.find("\r\n", start) - start, minutes);
+}
+
+// Minutes above 32,767 are time left: the session runs as any other, and
+// line 19 goes back as read less the minutes used.
+TEST(DropFileSession, MinutesAbove16BitsAreTimeLeft)
+{
+    for (const char* minutes : {"65535", "99999"}) {
+        SCOPED_TRACE(minutes);
+        NodeDir node;
+        make_door_sys_node(node, door_sys_with_minutes(minutes));
+        DoorProcess door;
+        ASSERT_TRUE(door.start(DoorOptions::for_node(node)));
+        ASSERT_TRUE(door.wait_for_screen_text(prompt_text))
+            << door.last_dump().text() << " output " << door.output();
+        std::string row25 = door.last_dump().row_text(25);
+        EXPECT_NE(row25.find(std::string("Time: ") + minutes + " mins"), std::string::npos) << row25;
+        door.send("2\r");
+        EXPECT_EQ(door.wait_exit(), 0) << door.output();
+        EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(2));
+        // Less than a minute used: the file comes back as the BBS wrote it.
+        EXPECT_EQ(node.read_file("NODE1/DOOR.SYS"), door_sys_with_minutes(minutes));
+    }
+}
+
 TEST(DropFileSession, DoorSysOfThirtyLinesIsTheDropFileError)
 {
     NodeDir node;

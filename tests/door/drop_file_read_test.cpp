@@ -368,7 +368,7 @@ TEST_F(ReadTest, NumbersTooLargeOrNegative)
     EXPECT_EQ(door.node_number, 70000 & 0xFFFF);
     EXPECT_EQ(door.user_security, 65531);
     EXPECT_EQ(door.user_calls, 0xFFFFFFFEu);
-    EXPECT_EQ(door.user_time_left, int16_t(uint32_t(99999999999ull)));
+    EXPECT_EQ(door.user_time_left, INT32_MAX);  // held, not wrapped
     EXPECT_EQ(door.user_record_number, 70000u);
     EXPECT_EQ(door.user_uploads, 150000u);
     EXPECT_EQ(door.baud_rate, 1u);

@@ -74,15 +74,17 @@ TEST_F(DoorInitTest, DoorTimeLimit)
 {
     struct Case {
         uint16_t max_door_time;
-        int16_t left;
-        int16_t expected_left;
-        uint16_t withheld;
+        int32_t left;
+        int32_t expected_left;
+        int32_t withheld;
     } cases[] = {
         {1441, 45, 45, 0},
         {0, 45, 45, 0},
         {30, 45, 30, 15},
         {30, 20, 20, 0},
-        {1440, -1, 1440, uint16_t(65535 - 1440)},  // compared unsigned
+        {1440, -1, -1, 0},  // no time left: nothing to withhold
+        {1440, 65535, 1440, 65535 - 1440},
+        {60, 99999, 60, 99999 - 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.max_door_time);

@@ -152,7 +152,7 @@ TEST_F(KernelTest, LocalClockStepsMoveNoSessionTime)
     clock.advance_seconds(10);
     keyboard_push_key('x');
     door_kernel();
-    const int16_t left = door.user_time_left;
+    const int32_t left = door.user_time_left;
     for (int64_t step : {3600, -7200}) {
         clock.step_local_seconds(step);
         clock.advance_seconds(20);
