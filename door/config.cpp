@@ -424,9 +424,13 @@ void set_door_dir(ConfigRun& run, const char* value)
     size_t length = std::strlen(run.door_dir);
     if (length > 1 && run.door_dir[length - 1] == '\\' && run.door_dir[length - 2] != ':')
         run.door_dir[length - 1] = '\0';
-    if (!door_rt.saved_directory) door_rt.saved_directory = static_cast<char*>(std::malloc(256));
-    if (door_rt.saved_directory)
-        text_copy(door_rt.saved_directory, 256, dos_current_directory().c_str());
+    if (door_rt.saved_directory.empty()) {
+        DosDirectoryMark start;
+        if (dos_mark_directory(start)) {
+            door_rt.saved_directory = start.host;
+            door_rt.saved_drive = start.drive;
+        }
+    }
     run.door_dir_given = true;
 }
 

@@ -367,6 +367,7 @@ extern DoorControl door;
 #ifdef __cplusplus
 }
 
+#include <string>
 
 // The sysop's name when neither the drop file nor the configuration gives one.
 inline constexpr char door_default_sysop_name[] = "Sysop";
@@ -385,7 +386,10 @@ struct DoorRuntimeState {
     uint8_t doorsys_speed_kind;
     // Start-up filled an empty sysop name in with door_default_sysop_name.
     uint8_t sysop_name_defaulted;
-    char* saved_directory;  // 256-byte heap text, or null
+    // The start directory (host path, empty when not saved) and drive,
+    // taken before DoorDir changes the directory.
+    std::string saved_directory;
+    int saved_drive = 2;
     struct DosStream* custom_info_stream;
     uint8_t exiting_from_hook;
     char personality_name[33];
@@ -399,6 +403,11 @@ struct DoorRuntimeState {
     uint8_t* exitinfo_large_record;  // 2363 bytes
     int log_fd = -1;        // the log writer's file, or -1
     uint8_t log_to_system;  // the log writer's lines also to the system log
+    // The drop file and EXITINFO.BBS as opened, absolute host paths (empty
+    // when none was read): the write-back goes there whatever the working
+    // directory is by then.
+    std::string info_file_host_path;
+    std::string exitinfo_host_path;
 };
 
 extern DoorRuntimeState door_rt;

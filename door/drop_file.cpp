@@ -11,6 +11,7 @@
 #include "door/drop_file_formats.h"
 #include "platform/ascii_text.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
 #include "platform/fixed_text.h"
 #include "platform/process.h"
 
@@ -207,6 +208,9 @@ bool door_read_drop_file(ExitinfoListing* exitinfo)
                                     door.info_file_dir, &stream, exitinfo);
     }
     if (index == 0xFF) return false;
+    // Written back by this path, whatever the working directory is by then.
+    if (!dos_absolute_host_path(door.info_file_path, door_rt.info_file_host_path))
+        door_rt.info_file_host_path.clear();
     return read_by_index(index, stream);
 }
 

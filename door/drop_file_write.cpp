@@ -17,8 +17,11 @@ bool door_write_back_drop_file(std::string* failure)
     bool ok = door_write_back_exitinfo(&why);
     std::string text;
     if (door_format_write_back(text)) {
+        // Back to the file that was read, whatever the working directory is now.
+        const std::string& host = door_rt.info_file_host_path;
         std::string error;
-        if (!dos_replace_file(door.info_file_path, text, false, error)) {
+        if (!(host.empty() ? dos_replace_file(door.info_file_path, text, false, error)
+                           : dos_replace_host_file(host, text, false, error))) {
             ok = false;
             why = std::string("Unable to write back ") + door.info_file_path + " (" + error +
                   "); the old file is kept";

@@ -3,6 +3,7 @@
 // port and the console closed, and the program ended with the errorlevel.
 #include "door/exit.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,12 +86,16 @@ void door_end_session(uint8_t cause, uint16_t errorlevel, uint8_t hang_up_flag)
     HangUpBox box;
     if (hang_up_flag) box = show_hang_up_box();
 
-    if (door_rt.saved_directory) {
-        dos_change_directory(door_rt.saved_directory);
-        std::free(door_rt.saved_directory);
-        door_rt.saved_directory = nullptr;
+    std::string return_failure;
+    if (!door_rt.saved_directory.empty()) {
+        DosDirectoryMark start{door_rt.saved_drive, door_rt.saved_directory};
+        if (!dos_return_to(start))
+            return_failure = "Unable to return to the start directory " + start.host + " (" +
+                             std::strerror(errno) + ")";
+        door_rt.saved_directory.clear();
     }
 
+    if (!return_failure.empty() && door_log_text) door_log_text(return_failure.c_str());
     std::string write_back_failure;
     if (!door_write_back_drop_file(&write_back_failure) && door_log_text)
         door_log_text(write_back_failure.c_str());
@@ -119,7 +124,8 @@ void door_end_session(uint8_t cause, uint16_t errorlevel, uint8_t hang_up_flag)
     if (console_active()) idle_remove_source(console_input_fd());
     console_close();
     // Said on standard error once the console no longer holds the terminal.
-    if (!write_back_failure.empty()) std::fprintf(stderr, "%s\n", write_back_failure.c_str());
+    for (const std::string* failure : {&return_failure, &write_back_failure})
+        if (!failure->empty()) std::fprintf(stderr, "%s\n", failure->c_str());
 
     door_rt.runtime_started = 0;
 

@@ -10,6 +10,7 @@
 #include "door/control.h"
 #include "door/drop_file.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
 #include "platform/file_replace.h"
 #include "platform/fixed_text.h"
 #include "platform/little_endian.h"
@@ -402,6 +403,7 @@ void door_read_exitinfo(const ExitinfoListing* listing)
     }
     DosStream* stream = dos_fopen(path, "rb");
     if (!stream) return;
+    if (!dos_absolute_host_path(path, door_rt.exitinfo_host_path)) door_rt.exitinfo_host_path.clear();
     int32_t size = dos_file_length(stream);
 
     if (size >= exitinfo_large_size) {
@@ -494,11 +496,15 @@ bool door_write_back_exitinfo(std::string* failure)
     free_buffer(door_rt.exitinfo_extension);
     free_buffer(door_rt.exitinfo_large_record);
     if (record.empty()) return true;
+    // Back to the file that was read, whatever the working directory is now;
+    // a record that went away since start-up is not made anew.
+    const std::string& host = door_rt.exitinfo_host_path;
     const char* path = door_join_path(door.info_file_dir, "EXITINFO.BBS");
-    // A record that went away since start-up is not made anew.
-    if (!dos_file_exists(path)) return true;
+    if (host.empty() ? !dos_file_exists(path) : !dos_file_exists_host(host.c_str())) return true;
     std::string error;
-    if (dos_replace_file(path, record, true, error)) return true;
+    if (host.empty() ? dos_replace_file(path, record, true, error)
+                     : dos_replace_host_file(host, record, true, error))
+        return true;
     if (failure) *failure = std::string("Unable to write back ") + path + " (" + error + "); the old file is kept";
     return false;
 }

@@ -624,6 +624,12 @@ bool dos_file_exists(const char* dos_path)
     return dos_host_path_lookup(dos_path, host, &st) == 1 && S_ISREG(st.st_mode);
 }
 
+bool dos_file_exists_host(const char* host_path)
+{
+    struct stat st{};
+    return stat(host_path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool dos_remove(const char* dos_path)
 {
     std::string host;

@@ -87,6 +87,8 @@ void dos_find_names(const char* dos_dir, const char* const* names, int count, Do
 
 // The DOS existence test: true when a file (not a directory) is at the path.
 bool dos_file_exists(const char* dos_path);
+// The same for a host path taken as it stands.
+bool dos_file_exists_host(const char* host_path);
 bool dos_remove(const char* dos_path);
 bool dos_rename(const char* from, const char* to);
 // True when both paths name one existing file (the same inode).

@@ -241,3 +241,33 @@ bool dos_change_directory(const char* dos_path)
     current_drive = drive;
     return true;
 }
+
+bool dos_absolute_host_path(const char* dos_path, std::string& host)
+{
+    if (!dos_host_path(dos_path, host)) return false;
+    if (host.empty() || host[0] != '/') {
+        std::string cwd = working_directory();
+        if (cwd.empty()) return false;
+        host = join(cwd, host == "." ? std::string() : host);
+        if (host.size() > 1 && host.back() == '/') host.pop_back();
+    }
+    return true;
+}
+
+bool dos_mark_directory(DosDirectoryMark& mark)
+{
+    mark.drive = current_drive;
+    mark.host = working_directory();
+    return !mark.host.empty();
+}
+
+bool dos_return_to(const DosDirectoryMark& mark)
+{
+    if (mark.host.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (chdir(mark.host.c_str()) != 0) return false;
+    current_drive = mark.drive;
+    return true;
+}

@@ -28,3 +28,17 @@ std::string dos_current_directory();
 
 // Changes the current directory (and drive, when the path starts with "X:").
 bool dos_change_directory(const char* dos_path);
+
+// The host path of a DOS path made absolute against the working directory,
+// so that it names the same file after the working directory changes.
+bool dos_absolute_host_path(const char* dos_path, std::string& host);
+
+// Where the door stands (the current drive and the host working directory,
+// whatever its length and whether or not a drive holds it), to come back to
+// after dos_change_directory. dos_return_to leaves errno set when it fails.
+struct DosDirectoryMark {
+    int drive = 2;
+    std::string host;
+};
+bool dos_mark_directory(DosDirectoryMark& mark);
+bool dos_return_to(const DosDirectoryMark& mark);

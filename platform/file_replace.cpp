@@ -67,6 +67,13 @@ bool dos_replace_file(const char* dos_path, const std::string& bytes, bool keep_
         error = "its drive is not mapped";
         return false;
     }
+    return dos_replace_host_file(host, bytes, keep_rest, error);
+}
+
+bool dos_replace_host_file(const std::string& host_path, const std::string& bytes, bool keep_rest,
+                           std::string& error)
+{
+    std::string host = host_path;
     // Through a symbolic link the target is replaced and the link stays.
     if (char* real = realpath(host.c_str(), nullptr)) {
         host = real;

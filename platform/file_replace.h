@@ -12,3 +12,7 @@
 // replaced, so the link stays. On failure the old file is untouched, no
 // temporary file is left, and error says what failed.
 bool dos_replace_file(const char* dos_path, const std::string& bytes, bool keep_rest, std::string& error);
+// The same for a host path taken as it stands (no drive mapping, no case
+// matching): a file whose host path was taken when it was read.
+bool dos_replace_host_file(const std::string& host_path, const std::string& bytes, bool keep_rest,
+                           std::string& error);

@@ -126,6 +126,39 @@ TEST(DropFileSession, MinutesAbove16BitsAreTimeLeft)
     }
 }
 
+// With DoorDir set, the drop file found in the start directory goes back
+// there, also when that directory lies outside drive C: or its path is
+// longer than 255 characters; nothing is written in DoorDir.
+TEST(DropFileSession, DoorDirWriteBackGoesToTheFileRead)
+{
+    for (bool outside_c : {true, false}) {
+        SCOPED_TRACE(outside_c ? "outside C:" : "a path of more than 255 characters");
+        NodeDir node, elsewhere;
+        node.make_local_node(three_languages);
+        const NodeDir& holder = outside_c ? elsewhere : node;
+        std::string relative =
+            outside_c ? "run" : std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c');
+        std::string start = holder.path(relative);
+        std::filesystem::create_directories(start);
+        holder.write_file(relative + "/DOOR.SYS", door_sys(52, "john doe"));
+        holder.write_file(relative + "/VESK.CFG",
+                          std::string("BBSDir ") + NodeDir::dos_node + "\r\nDoorDir C:\\MAIN\r\n");
+        DoorOptions options = DoorOptions::for_node(node);
+        options.directory = start;
+        DoorProcess door;
+        ASSERT_TRUE(door.start(options));
+        ASSERT_TRUE(door.wait_for_screen_text(prompt_text))
+            << door.last_dump().text() << " output " << door.output();
+        door.send("2\r");
+        EXPECT_EQ(door.wait_exit(), 0) << door.output();
+        EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(2));
+        // The write-back upper-cases the name: the file was written.
+        EXPECT_EQ(holder.read_file(relative + "/DOOR.SYS"), door_sys());
+        EXPECT_FALSE(node.exists("MAIN/DOOR.SYS"));
+        EXPECT_EQ(door.output().find("Unable to return"), std::string::npos) << door.output();
+    }
+}
+
 TEST(DropFileSession, DoorSysOfThirtyLinesIsTheDropFileError)
 {
     NodeDir node;

@@ -268,8 +268,7 @@ TEST_F(ConfigFileTest, DoorDirChangesDirectoryAfterStartUp)
     std::filesystem::create_directory(dir / "work");
     start("DoorDir work\\\n");
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir / "work"));
-    ASSERT_NE(door_rt.saved_directory, nullptr);
-    EXPECT_EQ(door_rt.saved_directory[1], ':');
+    EXPECT_EQ(door_rt.saved_directory, std::filesystem::canonical(dir).string());
 }
 
 class CustomDropFileTest : public ConfigFileTest {

@@ -263,6 +263,7 @@ TEST_F(WriteBackTest, UnwritablePathIsSaid)
     use_bbs_dir("DOOR.SYS");
     ASSERT_TRUE(door_read_drop_file());
     std::snprintf(door.info_file_path, sizeof door.info_file_path, "%s", path("no/such/DOOR.SYS").c_str());
+    door_rt.info_file_host_path = path("no/such/DOOR.SYS");
     std::string failure;
     EXPECT_FALSE(door_write_back_drop_file(&failure));
     EXPECT_EQ(failure.rfind("Unable to write back " + path("no/such/DOOR.SYS"), 0), 0u) << failure;

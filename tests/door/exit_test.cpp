@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "door/config.h"
@@ -191,7 +192,29 @@ TEST_F(DoorExitTest, ReturnsToTheSavedDirectory)
     door.exit_no_terminate = 1;
     door_exit(0, 0);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir));
-    EXPECT_EQ(door_rt.saved_directory, nullptr);
+    EXPECT_TRUE(door_rt.saved_directory.empty());
+}
+
+TEST_F(DoorExitTest, AFailedReturnToTheStartDirectoryIsSaid)
+{
+    std::filesystem::create_directories(dir / "start");
+    std::filesystem::create_directories(dir / "work");
+    std::filesystem::current_path(dir / "start");
+    door.config_reader = door_read_config;
+    door.config_file_name = "VESK.CFG";
+    std::ofstream(dir / "start" / "VESK.CFG") << "DoorDir ..\\work\n";
+    door.local_mode = 1;
+    door_init();
+    ASSERT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir / "work"));
+    std::filesystem::remove_all(dir / "start");
+    door.exit_no_terminate = 1;
+    testing::internal::CaptureStderr();
+    door_exit(0, 0);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Unable to return to the start directory " + std::filesystem::canonical(dir).string() +
+                        "/start ("),
+              std::string::npos)
+        << said;
 }
 
 }  // namespace

@@ -190,7 +190,6 @@ void StartUpTest::fresh_session()
     for (char*& slot : door.line_slots) std::free(slot);
     std::free(door.input_key_array);
     std::free(door.input_source_array);
-    std::free(door_rt.saved_directory);
     std::free(door_rt.exitinfo_base_record);
     std::free(door_rt.exitinfo_extension);
     std::free(door_rt.exitinfo_large_record);
