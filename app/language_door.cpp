@@ -91,6 +91,9 @@ void app_start()
     door.after_init_hook = app_open_log;
     text_copy(door.door_name, app_door_name);
     door.config_file_name = config_name_arg[0] != '\0' ? config_name_arg : "VESK.CFG";
+    // A start-up that cannot go on is a failure the BBS can tell from a
+    // caller who chose nothing.
+    door.errorlevel_critical = 1;
     door_init();
     door.text_status_banner = app_banner;
 

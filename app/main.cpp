@@ -37,10 +37,10 @@ const char usage[] =
     "\n"
     "Exit statuses: 0 the choice is stored or none was made (also a missing\n"
     "DOORS.TMP or LANGUAGE.MNU); 1 the caller hung up or the door was stopped\n"
-    "(SIGHUP, SIGTERM), a data file cannot be opened, or DOOR_LINE cannot be\n"
-    "used; 2 sysop hang-up or lock-out; 3 time used up; 4 inactivity; 5 the\n"
-    "sysop returned the caller; errorlevel_critical (0 unless set) when no drop\n"
-    "file can be read.\n";
+    "(SIGHUP, SIGTERM), a data file cannot be opened, DOOR_LINE cannot be used,\n"
+    "or a fatal start-up error (\"Critical Error [RavoDodoz]: ...\": no drop\n"
+    "file can be read, the serial port cannot be driven); 2 sysop hang-up or\n"
+    "lock-out; 3 time used up; 4 inactivity; 5 the sysop returned the caller.\n";
 
 }  // namespace
 

@@ -165,8 +165,8 @@ TEST(DropFileSession, DoorSysOfThirtyLinesIsTheDropFileError)
     make_door_sys_node(node, door_sys(30));
     DoorProcess door;
     ASSERT_TRUE(door.start(DoorOptions::for_node(node)));
-    // The language door leaves errorlevel_critical at 0.
-    EXPECT_EQ(door.wait_exit(), 0);
+    // The language door ends every fatal start-up error with status 1.
+    EXPECT_EQ(door.wait_exit(), 1);
     EXPECT_NE(door.output().find("Critical Error [RavoDodoz]: Unable to read door information (drop) file."),
               std::string::npos)
         << door.output();

@@ -243,7 +243,7 @@ TEST(Hosting, DropFileErrorReachesStandardError)
     options.stderr_path = node.path("stderr.txt");
     DoorProcess door;
     ASSERT_TRUE(door.start(options));
-    EXPECT_EQ(door.wait_exit(), 0);
+    EXPECT_EQ(door.wait_exit(), 1);
     const std::string text =
         "Critical Error [RavoDodoz]: Unable to read door information (drop) file.\n";
     EXPECT_EQ(read_text(options.stderr_path), text);
@@ -259,7 +259,8 @@ TEST(Hosting, HelpAndVersion)
         std::vector<std::string> holds;
     } cases[] = {
         {vesk_program(), "--help", "Usage: vesk",
-         {"DOOR_LINE", "DOOR_CHARSET", "DOOR_CONSOLE", "DOOR.SYS", "DOOR32.SYS", "Exit statuses"}},
+         {"DOOR_LINE", "DOOR_CHARSET", "DOOR_CONSOLE", "DOOR.SYS", "DOOR32.SYS", "Exit statuses",
+          "or a fatal start-up error"}},
         {vesk_program(), "--version", "vesk ", {}},
         {VESK_BUILD_DIR "/bbsdata", "--version", "bbsdata ", {}},
     };

@@ -181,18 +181,27 @@ INSTANTIATE_TEST_SUITE_P(Door, HangUp,
                                     port_way_name(std::get<1>(info.param));
                          });
 
-TEST(PortWays, APortWithoutAUartIsTheFatalError)
+// A port the door cannot drive is a fatal start-up error: status 1.
+TEST(PortWays, APortThatCannotBeDrivenIsTheFatalError)
 {
-    NodeDir node;
-    make_remote_node(node, three_languages);
-    node.set_config({std::string("BBSDir ") + NodeDir::dos_node, "NoFossil", "PortAddress 2E8"});
-    DoorProcess door;
-    ASSERT_TRUE(door.start(remote_options(node)));
-    EXPECT_EQ(door.wait_exit(), 0);  // the language door leaves errorlevel_critical at 0
-    EXPECT_NE(door.output().find("Critical Error [RavoDodoz]: No UART at specified port address."),
-              std::string::npos)
-        << door.output();
-    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());
+    struct Case {
+        const char* setting;
+        const char* message;
+    } cases[] = {
+        {"PortAddress 2E8", "Critical Error [RavoDodoz]: No UART at specified port address."},
+        {"SerialPort 3", "Critical Error [RavoDodoz]: Serial port address unknown."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        NodeDir node;
+        make_remote_node(node, three_languages);
+        node.set_config({std::string("BBSDir ") + NodeDir::dos_node, "NoFossil", c.setting});
+        DoorProcess door;
+        ASSERT_TRUE(door.start(remote_options(node)));
+        EXPECT_EQ(door.wait_exit(), 1);
+        EXPECT_NE(door.output().find(c.message), std::string::npos) << door.output();
+        EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());
+    }
 }
 
 }  // namespace
