@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii_text.h"
 #include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/fatal_signal.h"
@@ -329,6 +330,16 @@ void choose_charset_by_terminal_type()
     }
 }
 
+// The character set a DOOR_CHARSET value names, in any case, with UTF-8
+// also in its usual spelling: "cp437", "utf8", "auto", or "" for none.
+std::string charset_setting(const char* value)
+{
+    std::string name;
+    for (const char* p = value; *p; ++p) name.push_back(ascii_lower(*p));
+    if (name == "utf-8") name = "utf8";
+    return name == "cp437" || name == "utf8" || name == "auto" ? name : "";
+}
+
 // Whether reading the descriptor could block: not a socket, a file or a
 // descriptor already without blocking.
 bool may_block(int fd)
@@ -348,12 +359,15 @@ bool line_open()
     open_error.clear();
     std::signal(SIGPIPE, SIG_IGN);  // a closed peer shows as EPIPE, not a signal
     const char* charset = std::getenv("DOOR_CHARSET");
-    std::string charset_name = charset && *charset ? charset : "cp437";
-    if (charset_name != "cp437" && charset_name != "utf8" && charset_name != "auto")
-        return fail_open("DOOR_CHARSET=" + charset_name, "not cp437, utf8 or auto");
-    line.utf8 = charset_name == "utf8";
     const char* setting = std::getenv("DOOR_LINE");
     std::string how = setting && *setting ? setting : "stdio";
+    // Unset: a telnet client says what its terminal takes; any other line
+    // gets code page 437.
+    std::string charset_name =
+        charset && *charset ? charset_setting(charset) : how.rfind("telnet:", 0) == 0 ? "auto" : "cp437";
+    if (charset_name.empty())
+        return fail_open(std::string("DOOR_CHARSET=") + charset, "not cp437, utf8 or auto");
+    line.utf8 = charset_name == "utf8";
     if (how == "stdio") {
         line.transport = Transport::stdio;
         line.in = 0;

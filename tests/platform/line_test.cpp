@@ -200,8 +200,10 @@ TEST_F(LineTest, DroppingDtrOnASocketEndsTheConnection)
 
 TEST_F(LineTest, TelnetNegotiatesFiltersAndEscapes)
 {
+    setenv("DOOR_CHARSET", "cp437", 1);
     make_socket_pair();
     open_line("telnet:" + std::to_string(ours_));
+    unsetenv("DOOR_CHARSET");
     EXPECT_EQ(peer_receives(15),
               "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFB\x00\xFF\xFD\x00"s);
     peer_sends("\xFF\xFD\x18x\xFF\xFFy");  // DO TTYPE, x, an escaped 0xFF, y
@@ -229,6 +231,43 @@ TEST_F(LineTest, Utf8CallerOnTelnet)
     peer_sends("\xA7" "ais\xFF\xFB\x1F\u20ac!");  // the rest, WILL NAWS, a euro sign
     EXPECT_EQ(line_takes(), "\x87" "ais!");
     EXPECT_EQ(peer_receives(3), "\xFF\xFE\x1F");
+}
+
+// DOOR_CHARSET in any case, UTF-8 also in its usual spelling. Unset, a
+// telnet line asks the client for its terminal type (a client that does not
+// answer gets code page 437); any other line is code page 437.
+TEST_F(LineTest, CharsetSettingAndItsDefault)
+{
+    struct Case {
+        const char* value;  // null: unset
+        bool telnet;
+        bool utf8;
+        bool asks_terminal_type;
+    } cases[] = {
+        {"UTF-8", false, true, false}, {"Utf8", false, true, false}, {"utf-8", true, true, false},
+        {"CP437", true, false, false}, {"AUTO", false, false, false}, {nullptr, false, false, false},
+        {nullptr, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value ? c.value : "unset") + (c.telnet ? " telnet" : " fd"));
+        if (c.value)
+            setenv("DOOR_CHARSET", c.value, 1);
+        else
+            unsetenv("DOOR_CHARSET");
+        make_socket_pair();
+        open_line((c.telnet ? "telnet:" : "fd:") + std::to_string(ours_));
+        unsetenv("DOOR_CHARSET");
+        EXPECT_EQ(line_utf8(), c.utf8);
+        if (c.telnet) {
+            const std::string opening = peer_receives(c.asks_terminal_type ? 18 : 15);
+            EXPECT_EQ(opening.size() == 18 && opening.substr(15) == "\xFF\xFD\x18", c.asks_terminal_type);
+        }
+        line_close();
+        for (int* fd : {&ours_, &peer_}) {
+            close(*fd);
+            *fd = -1;
+        }
+    }
 }
 
 TEST_F(LineTest, PurgingInputDropsWhatHasArrived)
