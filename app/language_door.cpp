@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "vesk/bbsdata.h"
 #include "vesk/display.h"
@@ -33,6 +34,16 @@ static_assert(sizeof app_banner == 80);
 const char app_door_name[] = "VESK";
 
 static const char returning_text[] = "`bright magenta`Returning to the BBS\r\n";
+
+void app_report(const char* what, const char* path, const char* hint)
+{
+    std::string host;
+    if (!dos_host_path(path, host)) host = "a drive that is not mapped";
+    char message[1024];
+    std::snprintf(message, sizeof message, "%.300s %s (looked for %.400s)%s%.200s\n", path, what,
+                  host.c_str(), hint && *hint ? "; " : "", hint ? hint : "");
+    host_print_error(message);
+}
 
 void app_fail(const char* format, const char* path, int status)
 {
@@ -104,7 +115,17 @@ void app_start()
     // BBS then no longer writes its default record: test for it first.
     char sysdat2_path[app_path_size];
     bbs_join_path(sysdat2_path, sizeof sysdat2_path, node_dir, "SYSDAT2.DAT");
-    if (!dos_file_exists(sysdat2_path)) app_fail("`red`%s not found!\r\n", sysdat2_path, 1);
+    if (!dos_file_exists(sysdat2_path)) {
+        char hint[300];
+        if (!door_config_file_exists(door.config_file_name))
+            std::snprintf(hint, sizeof hint, "no configuration file %.200s names the node directory (BBSDir)",
+                          door.config_file_name);
+        else
+            std::snprintf(hint, sizeof hint, "BBSDir in %.200s names the node directory",
+                          door.config_file_name);
+        app_report("not found", sysdat2_path, hint);
+        app_fail("`red`%s not found!\r\n", sysdat2_path, 1);
+    }
     if (!bbs_sysdat2_load()) app_fail("`red`Unable to read %s\r\n", sysdat2_path, 1);
     // The field holds at most 80 characters; a record without a terminator
     // is cut there.

@@ -50,5 +50,8 @@ void app_separator();
 // null on failure.
 DosStream* app_open_text_retry(const char* path, const char* mode);
 
+// Says on standard error, where the BBS's log sees it, what is wrong with a
+// file: its DOS path, what, the host path looked for, and a hint.
+void app_report(const char* what, const char* path, const char* hint);
 // Shows a failure, then "Returning to the BBS", and ends with the status.
 [[noreturn]] void app_fail(const char* format, const char* path, int status);

@@ -2,6 +2,7 @@
 // a conference's files, and the searches over a header file.
 #include "bbsdata/message_files.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/little_endian.h"
@@ -32,17 +33,11 @@ DosStream* bbs_open_msg_file(uint16_t conference, const char* extension)
     // A cut name would open (or create) some other file.
     if (length < 0 || size_t(length) >= sizeof name ||
         !bbs_join_path(path, sizeof path, bbs_main_dir, name)) {
+        errno = ENAMETOOLONG;
         bbs_error_hook("Unable to open: %s", path);
         return nullptr;
     }
-    DosError why = DosError::none;
-    DosStream* stream = bbs_open_shared(path, "r+b", dos_deny_none, &why);
-    // Only a missing file is created: an existing one is never emptied.
-    if (!stream && why == DosError::not_found) {
-        // Created only while still missing: another node's new file stays.
-        stream = bbs_open_shared(path, "w+bx", dos_deny_none);
-        if (!stream) stream = bbs_open_shared(path, "r+b", dos_deny_none);
-    }
+    DosStream* stream = bbs_open_or_create(path);
     if (!stream) bbs_error_hook("Unable to open: %s", path);
     return stream;
 }

@@ -1,6 +1,7 @@
 // Shared record files: accessors, shared opens, locked transfers, start-up.
 #include "bbsdata/record_file.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -45,12 +46,16 @@ static RecordFile* const all_files[] = {
 
 void bbs_default_error(const char* format, ...)
 {
+    // The reason of the open that failed, before anything here changes it.
+    const int reason = errno;
     std::unique_ptr<char[]> text(new char[1024]);
     va_list args;
     va_start(args, format);
     vsnprintf(text.get(), 1024, format, args);
     va_end(args);
-    host_print(text.get());
+    const std::string line = std::string(text.get()) + "\r\n";
+    const std::string detailed = std::string(text.get()) + " (" + std::strerror(reason) + ")\n";
+    host_print_detailed(line.c_str(), detailed.c_str());
     text.reset();
     host_exit(1);
 }
@@ -85,6 +90,21 @@ DosStream* bbs_open_shared(const char* path, const char* mode, int share, DosErr
     }
     if (error) *error = why;
     return nullptr;
+}
+
+DosStream* bbs_open_or_create(const char* path)
+{
+    DosError why = DosError::none;
+    DosStream* stream = bbs_open_shared(path, "r+b", dos_deny_none, &why);
+    if (stream || why != DosError::not_found) return stream;
+    stream = bbs_open_shared(path, "w+bx", dos_deny_none);
+    if (stream) return stream;
+    // Another node may have created it since the first try; when it is still
+    // missing, the create's failure is the reason.
+    const int create_reason = errno;
+    stream = bbs_open_shared(path, "r+b", dos_deny_none, &why);
+    if (!stream && why == DosError::not_found) errno = create_reason;
+    return stream;
 }
 
 // Takes the region lock of a transfer: 60 attempts a second apart.
@@ -150,17 +170,11 @@ void RecordFile::open(const char* full_path)
         // The path field holds 80 characters: refuse rather than open a cut path.
         std::string upper(full_path);
         ascii_upper_case(upper.data());
+        errno = ENAMETOOLONG;
         bbs_error_hook("Unable to open: %s", upper.c_str());
         return;
     }
-    DosError why = DosError::none;
-    stream = bbs_open_shared(path, "r+b", dos_deny_none, &why);
-    // Only a missing file is created: an existing one is never emptied, not
-    // even one that another node created since the first try.
-    if (!stream && why == DosError::not_found) {
-        stream = bbs_open_shared(path, "w+bx", dos_deny_none);
-        if (!stream) stream = bbs_open_shared(path, "r+b", dos_deny_none);
-    }
+    stream = bbs_open_or_create(path);
     if (!stream) {
         bbs_error_hook("Unable to open: %s", path);
         return;
@@ -172,6 +186,7 @@ void RecordFile::open_named(const char* file_name)
 {
     char full[bbs_path_size * 4];
     if (!bbs_join_path(full, sizeof full, bbs_dir_text(dir_), file_name)) {
+        errno = ENAMETOOLONG;
         bbs_error_hook("Unable to open: %s", full);
         close();
         return;

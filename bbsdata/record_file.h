@@ -125,6 +125,10 @@ bool bbs_file_exists(const char* path);
 // does not clear. Null on failure; *error says why.
 DosStream* bbs_open_shared(const char* path, const char* mode, int share,
                            DosError* error = nullptr);
+// Opens a data file for reading and writing, deny-none, creating it only
+// while it is missing (an existing file, even one another node created a
+// moment ago, is never emptied). Null on failure, with errno the reason.
+DosStream* bbs_open_or_create(const char* path);
 // count items of size bytes at the stream's position, under a region lock
 // of exactly those bytes when sharing is active and the length is not 0.
 // 0 when the lock was refused 60 times.

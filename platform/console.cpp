@@ -6,6 +6,8 @@
 #include "platform/presenter.h"
 #include "platform/video.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +20,14 @@ namespace {
 // The console's terminal; -1 without a console.
 int console_fd = -1;
 
+// A console the sysop named that cannot be used: the door runs without one,
+// and says so on standard error.
+void refuse(const char* setting, const char* why)
+{
+    std::fprintf(stderr, "Cannot use DOOR_CONSOLE=%.200s: %s; the door runs without a console\n",
+                 setting, why);
+}
+
 }  // namespace
 
 bool console_open(bool local_session)
@@ -25,6 +35,7 @@ bool console_open(bool local_session)
     if (console_fd >= 0) return true;
     const char* setting = std::getenv("DOOR_CONSOLE");
     std::string path;
+    bool named = false;  // a device the sysop named, which should work
     if (!setting || !*setting || std::strcmp(setting, "auto") == 0) {
         // The terminal of a remote session may be the caller's own.
         if (!local_session || !isatty(0)) return false;
@@ -35,11 +46,19 @@ bool console_open(bool local_session)
         return false;
     } else {
         path = setting;
+        named = true;
     }
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (named && errno == ENOENT && path.find('/') == std::string::npos)
+            refuse(setting, "not auto, none or a terminal device");
+        else if (named)
+            refuse(setting, std::strerror(errno));
+        return false;
+    }
     if (!presenter_open(fd)) {
         close(fd);
+        if (named) refuse(setting, "not a terminal");
         return false;
     }
     console_fd = fd;

@@ -301,6 +301,7 @@ static DosStream* open_stream(const char* dos_path, bool host_given, const char*
     if (host_given) {
         host = dos_path;
     } else if (!(creates ? dos_host_path(dos_path, host) : dos_host_path_as_written(dos_path, host))) {
+        errno = ENOENT;  // a drive that is not mapped
         set_error(error, DosError::not_found);
         return nullptr;
     }
@@ -321,6 +322,7 @@ static DosStream* open_stream(const char* dos_path, bool host_given, const char*
     struct stat st{};
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         close(fd);
+        errno = EISDIR;
         set_error(error, DosError::other);
         return nullptr;
     }
@@ -331,6 +333,7 @@ static DosStream* open_stream(const char* dos_path, bool host_given, const char*
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!take_share(fd, writable, share)) {
         close(fd);
+        errno = EBUSY;  // another open's sharing mode refuses this one
         set_error(error, DosError::access_denied);
         return nullptr;
     }
@@ -338,7 +341,9 @@ static DosStream* open_stream(const char* dos_path, bool host_given, const char*
     // wipe what another node wrote into it since the create.
     bool created = (flags & O_EXCL) != 0;
     if (truncate && !created && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+        const int reason = errno;
         close(fd);
+        errno = reason;
         set_error(error, DosError::other);
         return nullptr;
     }

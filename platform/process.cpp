@@ -52,14 +52,18 @@ bool stdout_is_console() { return !stdout_is_line && console_active() && isatty(
 
 }  // namespace
 
-void host_print(const char* text)
+void host_print(const char* text) { host_print_detailed(text, text); }
+
+void host_print_detailed(const char* text, const char* error_text)
 {
     if (!text) return;
-    bool to_stderr = !stdout_is_console() && !same_file(1, 2);
+    if (!error_text) error_text = text;
+    const bool console = stdout_is_console();
+    const bool one_file = !console && same_file(1, 2);
     console_before_message();
-    std::fputs(text, stdout);
+    std::fputs(one_file ? error_text : text, stdout);
     std::fflush(stdout);
-    if (to_stderr) host_print_error(text);
+    if (!console && !one_file) host_print_error(error_text);
 }
 
 void host_print_error(const char* text)

@@ -18,6 +18,9 @@ void host_atexit(void (*handler)());
 // standard output is the sysop's console (or standard error is the same
 // file), so that a fatal message is never seen by the caller alone.
 void host_print(const char* text);
+// The same, with a fuller form of the text for standard error (the system's
+// reason, a host path); once when both are the same file, in the fuller form.
+void host_print_detailed(const char* text, const char* error_text);
 // Writes a text to standard error only.
 void host_print_error(const char* text);
 void host_set_stdout_is_line(bool yes);

@@ -3,7 +3,9 @@
 //
 // Exit status: 0 success, 1 a name, key or record is absent, 2 bad usage or
 // an unusable file; every failure prints one line on standard error.
+#include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -48,11 +50,12 @@ struct Args {
 
 [[noreturn]] void tool_error(const char* format, ...)
 {
+    const int reason = errno;  // of the open that failed
     va_list args;
     va_start(args, format);
     std::fputs("bbsdata: ", stderr);
     std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    std::fprintf(stderr, " (%s)\n", std::strerror(reason));
     va_end(args);
     host_exit(status_unusable);
 }
@@ -303,6 +306,23 @@ struct Command {
     int (*run)(const Args&);
 };
 
+// A whole number from lo to hi; anything else is refused with a message
+// that says what kind of number is expected.
+CLI::Validator whole_number(const char* what, long lo, long hi)
+{
+    const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
+    return CLI::Validator(
+        [=](std::string& input) -> std::string {
+            char* end = nullptr;
+            errno = 0;
+            const long value = std::strtol(input.c_str(), &end, 10);
+            if (input.empty() || *end != '\0' || errno == ERANGE || value < lo || value > hi)
+                return std::string(what) + " is expected (" + range + "), not \"" + input + "\"";
+            return std::string();
+        },
+        range);
+}
+
 void node_dir_arg(CLI::App& c, Args& a) { c.add_option("NODE_DIR", a.dir, "node directory")->required(); }
 void main_dir_arg(CLI::App& c, Args& a) { c.add_option("MAIN_DIR", a.dir, "main BBS directory")->required(); }
 
@@ -311,7 +331,7 @@ const Command commands[] = {
     {"set-language", "store language N in record 1 of NWORK\\DOORS.TMP",
      [](CLI::App& c, Args& a) {
          node_dir_arg(c, a);
-         c.add_option("N", a.number, "language number")->required()->check(CLI::Range(-32768, 32767));
+         c.add_option("N", a.number, "language number")->required()->check(whole_number("a language number", -32768, 32767));
      },
      cmd_set_language},
     {"main-dir", "show the main directory named by SYSDAT2.DAT", node_dir_arg, cmd_main_dir},
@@ -327,7 +347,7 @@ const Command commands[] = {
      [](CLI::App& c, Args& a) {
          main_dir_arg(c, a);
          c.add_option("NAME", a.name, "user name")->required();
-         c.add_option("NUMBER", a.number, "user number")->required()->check(CLI::Range(1, 65535));
+         c.add_option("NUMBER", a.number, "user number")->required()->check(whole_number("a user number", 1, 65535));
      },
      cmd_user_add},
     {"user-rename", "give a user of USERS.IDX a new name",
@@ -340,21 +360,21 @@ const Command commands[] = {
     {"queue-put", "add TEXT to the queue of who's-on record RECORD (making the record when missing)",
      [](CLI::App& c, Args& a) {
          main_dir_arg(c, a);
-         c.add_option("RECORD", a.record, "who's-on record")->required()->check(CLI::Range(1, 65535));
+         c.add_option("RECORD", a.record, "who's-on record")->required()->check(whole_number("a record number", 1, 65535));
          c.add_option("TEXT", a.text, "bytes to add")->required();
      },
      cmd_queue_put},
     {"queue-get", "print the bytes waiting in the queue of who's-on record RECORD, emptying it",
      [](CLI::App& c, Args& a) {
          main_dir_arg(c, a);
-         c.add_option("RECORD", a.record, "who's-on record")->required()->check(CLI::Range(1, 65535));
+         c.add_option("RECORD", a.record, "who's-on record")->required()->check(whole_number("a record number", 1, 65535));
      },
      cmd_queue_get},
     {"hdr-find", "print the record number of the message header with KEY in a conference",
      [](CLI::App& c, Args& a) {
          main_dir_arg(c, a);
-         c.add_option("CONFERENCE", a.conference, "conference number")->required()->check(CLI::Range(0, 65535));
-         c.add_option("KEY", a.key, "header key")->required()->check(CLI::Range(long(INT32_MIN), long(INT32_MAX)));
+         c.add_option("CONFERENCE", a.conference, "conference number")->required()->check(whole_number("a conference number", 0, 65535));
+         c.add_option("KEY", a.key, "header key")->required()->check(whole_number("a header key", INT32_MIN, INT32_MAX));
      },
      cmd_hdr_find},
 };
@@ -373,6 +393,19 @@ int main(int argc, char** argv)
         CLI::App* sub = app.add_subcommand(command.name, command.description);
         command.declare(*sub, args);
         sub->callback([&chosen, &command] { chosen = command.run; });
+    }
+    // CLI11 would take an unknown command for a missing one.
+    std::string names;
+    bool known = false;
+    for (const Command& command : commands) {
+        names += std::string(names.empty() ? "" : ", ") + command.name;
+        known = known || (argc > 1 && std::strcmp(argv[1], command.name) == 0);
+    }
+    if (argc < 2)
+        return fail(status_unusable, "a command is required; the commands are %s (try --help)", names.c_str());
+    if (argv[1][0] != '-' && !known) {
+        return fail(status_unusable, "unknown command %s; the commands are %s (try --help)", argv[1],
+                    names.c_str());
     }
     try {
         app.parse(argc, argv);

@@ -1,8 +1,10 @@
 // The host services a door calls itself: DOS files with sharing modes and
-// region locks, fixed texts, the clock, and the end of the program.
+// region locks, DOS paths and the host paths they name, fixed texts, the
+// clock, and the end of the program.
 #pragma once
 
 #include "platform/clock.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
 #include "platform/fixed_text.h"
 #include "platform/process.h"

@@ -229,7 +229,9 @@ TEST(Hosting, BadSettingsAreNamedOnStandardError)
     EXPECT_EQ(door.wait_exit(), 1);
     EXPECT_NE(door.output().find("\\SYSDAT2.DAT not found!"), std::string::npos) << door.output();
     EXPECT_EQ(read_text(options.stderr_path),
-              "Configuration file not found, going on without it: /no/such/dir/VESK.CFG\n");
+              "Configuration file not found, going on without it: /no/such/dir/VESK.CFG\n"
+              "\\SYSDAT2.DAT not found (looked for " + node.root() + "/SYSDAT2.DAT); no configuration "
+              "file /no/such/dir/VESK.CFG names the node directory (BBSDir)\n");
 }
 
 // The drop-file error reaches standard error when standard output is the
@@ -314,13 +316,22 @@ TEST(Hosting, Utf8CallerOnStdio)
 }
 
 // DOOR_CHARSET=auto asks a telnet client for its terminal type: xterm gets
-// UTF-8, a BBS client code page 437.
+// UTF-8, a BBS client code page 437. Unset, it is auto on a telnet socket,
+// also the one a DOOR32.SYS names.
 TEST(Hosting, TelnetClientTerminalTypeChoosesTheCharset)
 {
     const std::string iac_do_ttype = "\xff\xfd\x18", ttype_send = "\xff\xfa\x18\x01\xff\xf0";
-    for (const char* terminal : {"XTERM-256COLOR", "ANSI-BBS"}) {
-        SCOPED_TRACE(terminal);
-        bool utf8 = terminal[0] == 'X';
+    enum How { auto_set, by_default, door32 };
+    const struct {
+        const char* terminal;
+        How how;
+    } cases[] = {
+        {"XTERM-256COLOR", auto_set}, {"ANSI-BBS", auto_set}, {"xterm", by_default},
+        {"xterm", door32}, {"ANSI-BBS", door32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.terminal) + " " + std::to_string(c.how));
+        bool utf8 = c.terminal[0] == 'X' || c.terminal[0] == 'x';
         NodeDir node;
         make_remote_node(node, three_languages);
         // The caller's side of a telnet socket; the door holds only its own.
@@ -331,7 +342,14 @@ TEST(Hosting, TelnetClientTerminalTypeChoosesTheCharset)
         fcntl(ends[0], F_SETFD, FD_CLOEXEC);
         DoorOptions options = remote_options(node);
         options.env.back() = "DOOR_LINE=telnet:" + std::to_string(ends[1]);
-        options.env.push_back("DOOR_CHARSET=auto");
+        if (c.how == auto_set) options.env.push_back("DOOR_CHARSET=auto");
+        if (c.how == door32) {
+            options.env.pop_back();  // the drop file names the line
+            node.remove("NODE1/DORINFO1.DEF");
+            node.set_node_file("DOOR32.SYS", "2\r\n" + std::to_string(ends[1]) +
+                                                 "\r\n38400\r\nVESK BBS\r\n7\r\nJohn Doe\r\n"
+                                                 "Johnny\r\n30\r\n45\r\n1\r\n1\r\n");
+        }
         DoorProcess door;
         const bool started = door.start(options);
         close(ends[1]);
@@ -339,7 +357,7 @@ TEST(Hosting, TelnetClientTerminalTypeChoosesTheCharset)
         ASSERT_TRUE(caller.read_until(door, iac_do_ttype));
         caller.send("\xff\xfb\x18");
         ASSERT_TRUE(caller.read_until(door, ttype_send));
-        caller.send(std::string("\xff\xfa\x18\x00", 4) + terminal + "\xff\xf0");
+        caller.send(std::string("\xff\xfa\x18\x00", 4) + c.terminal + "\xff\xf0");
         ASSERT_TRUE(caller.read_until(door, prompt_text)) << caller.got;
         EXPECT_EQ(caller.got.find("\u2500") != std::string::npos, utf8);
         EXPECT_EQ(caller.got.find("\xc4\xc4\xc4") != std::string::npos, !utf8);

@@ -72,24 +72,36 @@ TEST(Tool, HelpListsEveryCommand)
         EXPECT_NE(run.out.find(command), std::string::npos) << command;
 }
 
+// Each says what is wrong: an unknown or missing command lists the
+// commands, a bad number says what kind of number is expected.
 TEST(Tool, BadUsageIsStatusTwo)
 {
     NodeDir dirs;
-    std::vector<std::vector<std::string>> cases = {
-        {},
-        {"no-such-command"},
-        {"doors-tmp"},
-        {"set-language", dirs.node(), "three"},
-        {"set-language", dirs.node(), "99999"},
-        {"user-add", dirs.main(), "Ann", "x"},
-        {"user-add", dirs.main(), "Ann", "0"},
-        {"doors-tmp", dirs.node(), "extra"},
-        {"doors-tmp", std::string(90, 'd')},
+    const std::string commands = "the commands are doors-tmp, set-language, main-dir, node-setup, "
+                                 "user-find, user-add, user-rename, queue-put, queue-get, hdr-find";
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{}, "a command is required; " + commands},
+        {{"no-such-command"}, "unknown command no-such-command; " + commands},
+        {{"doors-tmp"}, "NODE_DIR"},
+        {{"set-language", dirs.node(), "three"},
+         "N: a language number is expected (-32768 to 32767), not \"three\""},
+        {{"set-language", dirs.node(), "99999"}, "a language number is expected"},
+        {{"user-add", dirs.main(), "Ann", "x"}, "NUMBER: a user number is expected (1 to 65535)"},
+        {{"user-add", dirs.main(), "Ann", "0"}, "a user number is expected"},
+        {{"queue-get", dirs.main(), "-"}, "a record number is expected"},
+        {{"hdr-find", dirs.main(), "1", "k"}, "a header key is expected"},
+        {{"doors-tmp", dirs.node(), "extra"}, "extra"},
+        {{"doors-tmp", std::string(90, 'd')}, ""},
     };
-    for (const auto& args : cases) {
-        ToolRun run = bbsdata(dirs, args);
-        EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args[0]);
+    for (const Case& c : cases) {
+        ToolRun run = bbsdata(dirs, c.args);
+        SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(run.status, 2);
         expect_one_line(run);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     }
 }
 
