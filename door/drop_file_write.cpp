@@ -7,27 +7,40 @@
 #include <string>
 
 #include "door/control.h"
+#include "door/drop_file.h"
 #include "door/exitinfo.h"
 #include "door/drop_file_formats.h"
 #include "platform/file_replace.h"
 
-bool door_write_back_drop_file(std::string* failure)
+namespace {
+
+std::string in_place_line(const char* path, const std::string& why)
 {
-    std::string why;
-    bool ok = door_write_back_exitinfo(&why);
+    return std::string("Wrote back ") + path + " in place (" + why + ")";
+}
+
+}  // namespace
+
+bool door_write_back_drop_file(std::string* said)
+{
+    std::string why, note;
+    bool ok = door_write_back_exitinfo(&why, &note);
+    if (!note.empty()) why = in_place_line(door_join_path(door.info_file_dir, "EXITINFO.BBS"), note);
     std::string text;
     if (door_format_write_back(text)) {
         // Back to the file that was read, whatever the working directory is now.
         const std::string& host = door_rt.info_file_host_path;
         std::string error;
-        if (!(host.empty() ? dos_replace_file(door.info_file_path, text, false, error)
-                           : dos_replace_host_file(host, text, false, error))) {
+        if (!(host.empty() ? dos_replace_file(door.info_file_path, text, false, error, &note)
+                           : dos_replace_host_file(host, text, false, error, &note))) {
             ok = false;
             why = std::string("Unable to write back ") + door.info_file_path + " (" + error +
                   "); the old file is kept";
+        } else if (!note.empty()) {
+            why = in_place_line(door.info_file_path, note);
         }
     }
     door_forget_text_lines();
-    if (!ok && failure) *failure = why;
+    if (said) *said = why;
     return ok;
 }

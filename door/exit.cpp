@@ -96,9 +96,9 @@ void door_end_session(uint8_t cause, uint16_t errorlevel, uint8_t hang_up_flag)
     }
 
     if (!return_failure.empty() && door_log_text) door_log_text(return_failure.c_str());
-    std::string write_back_failure;
-    if (!door_write_back_drop_file(&write_back_failure) && door_log_text)
-        door_log_text(write_back_failure.c_str());
+    std::string write_back_said;
+    door_write_back_drop_file(&write_back_said);
+    if (!write_back_said.empty() && door_log_text) door_log_text(write_back_said.c_str());
 
     for (char*& slot : door.line_slots) {
         std::free(slot);
@@ -124,8 +124,8 @@ void door_end_session(uint8_t cause, uint16_t errorlevel, uint8_t hang_up_flag)
     if (console_active()) idle_remove_source(console_input_fd());
     console_close();
     // Said on standard error once the console no longer holds the terminal.
-    for (const std::string* failure : {&return_failure, &write_back_failure})
-        if (!failure->empty()) std::fprintf(stderr, "%s\n", failure->c_str());
+    for (const std::string* said : {&return_failure, &write_back_said})
+        if (!said->empty()) std::fprintf(stderr, "%s\n", said->c_str());
 
     door_rt.runtime_started = 0;
 

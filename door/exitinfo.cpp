@@ -449,7 +449,7 @@ void door_read_exitinfo(const ExitinfoListing* listing)
     dos_fclose(stream);
 }
 
-bool door_write_back_exitinfo(std::string* failure)
+bool door_write_back_exitinfo(std::string* failure, std::string* note)
 {
     // The record as it goes back, from the start of the file; bytes of the
     // file past it stay as they are.
@@ -502,8 +502,8 @@ bool door_write_back_exitinfo(std::string* failure)
     const char* path = door_join_path(door.info_file_dir, "EXITINFO.BBS");
     if (host.empty() ? !dos_file_exists(path) : !dos_file_exists_host(host.c_str())) return true;
     std::string error;
-    if (host.empty() ? dos_replace_file(path, record, true, error)
-                     : dos_replace_host_file(host, record, true, error))
+    if (host.empty() ? dos_replace_file(path, record, true, error, note)
+                     : dos_replace_host_file(host, record, true, error, note))
         return true;
     if (failure) *failure = std::string("Unable to write back ") + path + " (" + error + "); the old file is kept";
     return false;

@@ -13,8 +13,9 @@ struct ExitinfoListing;
 void door_read_exitinfo(const ExitinfoListing* listing = nullptr);
 // Writes EXITINFO.BBS back by info_type when it was read, whole or not at
 // all, then frees its buffers. False when it could not be written (the old
-// file is kept); failure then says why.
-bool door_write_back_exitinfo(std::string* failure);
+// file is kept); failure then says why. note (may be null) gets the reason
+// when the file was rewritten in place rather than replaced.
+bool door_write_back_exitinfo(std::string* failure, std::string* note = nullptr);
 
 // Length-prefixed texts of EXITINFO.BBS: one length byte, then n characters.
 // Reading gives an empty text when the length byte exceeds n.
