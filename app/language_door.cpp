@@ -31,6 +31,12 @@ const char app_banner[] =
     "  VESK Language Door 1.0  -  choose the language of your BBS  -  VESK Soft     ";
 static_assert(sizeof app_banner == 80);
 
+// The help page's row of sysop keys, all of them as far as the row has room
+// (the arrows are Up and Down, the caller's time).
+const char app_status_help[] =
+    "Alt: [C]hat [H]angup [L]ockout [J]Shell [K]eyboard [D]rop [N]ext \x18\x19 Time F1 F10";
+static_assert(sizeof app_status_help == 80);
+
 const char app_door_name[] = "VESK";
 
 static const char returning_text[] = "`bright magenta`Returning to the BBS\r\n";
@@ -107,6 +113,7 @@ void app_start()
     door.errorlevel_critical = 1;
     door_init();
     door.text_status_banner = app_banner;
+    door.text_status_help = app_status_help;
 
     text_copy(node_dir, door.bbs_dir);
     text_copy(bbs_node_dir, node_dir);

@@ -30,6 +30,8 @@ extern bool log_file_named;
 
 // The banner line of the status line's help page.
 extern const char app_banner[];
+// The row of sysop keys on the help page.
+extern const char app_status_help[];
 // The door's name in the activity log.
 extern const char app_door_name[];
 

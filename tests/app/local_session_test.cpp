@@ -170,7 +170,7 @@ TEST_F(LocalSession, F9ShowsTheHelpPageAndF10TurnsTheStatusLineOff)
     door.send("\x1b[20~");
     ASSERT_TRUE(door.wait_for_screen_text("[H]angup")) << screen().text();
     EXPECT_EQ(screen().row_text(24),
-              "  Alt: [C]hat [H]angup [L]ockout [J]Dos [K]eyboard-Off [D]rop to BBS");
+              "Alt: [C]hat [H]angup [L]ockout [J]Shell [K]eyboard [D]rop [N]ext \x18\x19 Time F1 F10");
     std::string banner = screen().row_text(25);
     EXPECT_NE(banner.find("VESK Language Door"), std::string::npos) << banner;
     EXPECT_EQ(screen().attribute_at(1, 25), status_colour);
