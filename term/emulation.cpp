@@ -485,104 +485,128 @@ void on_pattern_count(uint8_t byte, bool&)
 
 // --------------------------------------------------- display-file codes
 
+// What a code writes goes to the caller only when the emulation passes
+// bytes on; a local rendering (a RIP file's companion) writes it locally.
+void show_text(const char* text, bool to_caller)
+{
+    if (to_caller)
+        door_disp_str(text);
+    else
+        screen_puts(text);
+}
+
 template <size_t N>
-void show_field(const char (&field)[N])
+void show_field(const char (&field)[N], bool to_caller)
 {
     char text[N];
     std::memcpy(text, field, N);
     text[N - 1] = '\0';
-    door_disp_str(text);
+    show_text(text, to_caller);
 }
 
-void show_on_off(bool set) { door_disp_str(set ? "ON" : "OFF"); }
+void show_on_off(bool set, bool to_caller) { show_text(set ? "ON" : "OFF", to_caller); }
 
-void show_flag_bits(uint8_t flags)
+void show_flag_bits(uint8_t flags, bool to_caller)
 {
     char text[9];
     for (int bit = 0; bit < 8; ++bit) text[bit] = (flags >> bit) & 1 ? 'X' : '-';
     text[8] = '\0';
-    door_disp_str(text);
+    show_text(text, to_caller);
 }
 
-void show_unsigned(uint32_t value) { door_printf("%lu", static_cast<unsigned long>(value)); }
-void show_signed(int value) { door_printf("%d", value); }
+void show_unsigned(uint32_t value, bool to_caller)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(value));
+    show_text(text, to_caller);
+}
+void show_signed(int value, bool to_caller)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    show_text(text, to_caller);
+}
+void show_pair(uint32_t first, uint32_t second, bool to_caller)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%lu:%lu", static_cast<unsigned long>(first), static_cast<unsigned long>(second));
+    show_text(text, to_caller);
+}
 
-void show_password_mask()
+void show_password_mask(bool to_caller)
 {
     char text[sizeof door.user_password];
     const size_t n = strnlen(door.user_password, sizeof door.user_password - 1);
     std::memset(text, '*', n);
     text[n] = '\0';
-    door_disp_str(text);
+    show_text(text, to_caller);
 }
 
-void show_first_name()
+void show_first_name(bool to_caller)
 {
     char name[sizeof door.user_name];
     std::memcpy(name, door.user_name, sizeof name);
     name[sizeof name - 1] = '\0';
     char word[sizeof door.user_name];
-    door_disp_str(door_first_word(name, word));
+    show_text(door_first_word(name, word), to_caller);
 }
 
-void show_caller_info(uint8_t selector)
+void show_caller_info(uint8_t selector, bool to_caller)
 {
     switch (selector) {
-    case 'A': show_field(door.user_name); break;
-    case 'B': show_field(door.user_location); break;
-    case 'C': show_password_mask(); break;
-    case 'D': show_field(door.user_data_phone); break;
-    case 'E': show_field(door.user_home_phone); break;
-    case 'F': show_field(door.user_last_date); break;
-    case 'G': show_field(door.user_last_time); break;
-    case 'H': case 'I': case 'J': case 'K': show_flag_bits(door.user_flags[selector - 'H']); break;
-    case 'L': show_unsigned(door.user_credit); break;
-    case 'M': show_unsigned(door.user_messages_posted); break;
-    case 'N': show_unsigned(door.user_last_read); break;
-    case 'O': show_unsigned(door.user_security); break;
-    case 'P': show_unsigned(door.user_calls); break;
-    case 'Q': show_unsigned(door.user_uploads); break;
-    case 'R': show_unsigned(door.user_upload_kb); break;
-    case 'S': show_unsigned(door.user_downloads); break;
-    case 'T': show_unsigned(door.user_download_kb); break;
-    case 'U': show_signed(door.user_minutes_used); break;
-    case 'V': show_signed(static_cast<int16_t>(door.user_screen_length)); break;
-    case 'W': show_first_name(); break;
-    case 'X': show_on_off(door.user_ansi != 0); break;
-    case 'Y': show_on_off(door.user_attribute & 0x04); break;
-    case 'Z': show_on_off(door.user_attribute & 0x02); break;
-    case '0': show_on_off(door.user_attribute & 0x40); break;
-    case '1': show_on_off(door.user_attribute & 0x80); break;
-    case '2': show_on_off(door.user_attribute2 & 0x01); break;
-    case '3': show_field(door.user_alias); break;
-    case '4': show_field(door.user_first_date); break;
-    case '5': show_field(door.user_birth_date); break;
-    case '6': show_field(door.user_expiry_date); break;
-    case '8': show_on_off(door.user_attribute2 & 0x02); break;
+    case 'A': show_field(door.user_name, to_caller); break;
+    case 'B': show_field(door.user_location, to_caller); break;
+    case 'C': show_password_mask(to_caller); break;
+    case 'D': show_field(door.user_data_phone, to_caller); break;
+    case 'E': show_field(door.user_home_phone, to_caller); break;
+    case 'F': show_field(door.user_last_date, to_caller); break;
+    case 'G': show_field(door.user_last_time, to_caller); break;
+    case 'H': case 'I': case 'J': case 'K': show_flag_bits(door.user_flags[selector - 'H'], to_caller); break;
+    case 'L': show_unsigned(door.user_credit, to_caller); break;
+    case 'M': show_unsigned(door.user_messages_posted, to_caller); break;
+    case 'N': show_unsigned(door.user_last_read, to_caller); break;
+    case 'O': show_unsigned(door.user_security, to_caller); break;
+    case 'P': show_unsigned(door.user_calls, to_caller); break;
+    case 'Q': show_unsigned(door.user_uploads, to_caller); break;
+    case 'R': show_unsigned(door.user_upload_kb, to_caller); break;
+    case 'S': show_unsigned(door.user_downloads, to_caller); break;
+    case 'T': show_unsigned(door.user_download_kb, to_caller); break;
+    case 'U': show_signed(door.user_minutes_used, to_caller); break;
+    case 'V': show_signed(static_cast<int16_t>(door.user_screen_length), to_caller); break;
+    case 'W': show_first_name(to_caller); break;
+    case 'X': show_on_off(door.user_ansi != 0, to_caller); break;
+    case 'Y': show_on_off(door.user_attribute & 0x04, to_caller); break;
+    case 'Z': show_on_off(door.user_attribute & 0x02, to_caller); break;
+    case '0': show_on_off(door.user_attribute & 0x40, to_caller); break;
+    case '1': show_on_off(door.user_attribute & 0x80, to_caller); break;
+    case '2': show_on_off(door.user_attribute2 & 0x01, to_caller); break;
+    case '3': show_field(door.user_alias, to_caller); break;
+    case '4': show_field(door.user_first_date, to_caller); break;
+    case '5': show_field(door.user_birth_date, to_caller); break;
+    case '6': show_field(door.user_expiry_date, to_caller); break;
+    case '8': show_on_off(door.user_attribute2 & 0x02, to_caller); break;
     case '9':
-        door_printf("%lu:%lu", static_cast<unsigned long>(door.user_uploads),
-                    static_cast<unsigned long>(door.user_downloads));
+        show_pair(door.user_uploads, door.user_downloads, to_caller);
         break;
     case ':':
-        door_printf("%lu:%lu", static_cast<unsigned long>(door.user_upload_kb),
-                    static_cast<unsigned long>(door.user_download_kb));
+        show_pair(door.user_upload_kb, door.user_download_kb, to_caller);
         break;
-    case ';': show_on_off(door.user_attribute2 & 0x04); break;
+    case ';': show_on_off(door.user_attribute2 & 0x04, to_caller); break;
     default: break;
     }
 }
 
-void show_system_info(uint8_t selector)
+void show_system_info(uint8_t selector, bool to_caller)
 {
     switch (selector) {
-    case 'A': show_unsigned(door.system_calls); break;
-    case 'B': show_field(door.last_caller); break;
-    case 'M': show_signed(door.user_minutes_used); break;
-    case 'N': door_disp_str("00"); break;
-    case 'O': show_signed(door.user_time_left); break;
-    case 'Q': show_signed(door.user_time_left); break;
-    case 'R': show_unsigned(door.baud_rate); break;
-    case 'V': show_field(door.event_start_time); break;
+    case 'A': show_unsigned(door.system_calls, to_caller); break;
+    case 'B': show_field(door.last_caller, to_caller); break;
+    case 'M': show_signed(door.user_minutes_used, to_caller); break;
+    case 'N': show_text("00", to_caller); break;
+    case 'O': show_signed(door.user_time_left, to_caller); break;
+    case 'Q': show_signed(door.user_time_left, to_caller); break;
+    case 'R': show_unsigned(door.baud_rate, to_caller); break;
+    case 'V': show_field(door.event_start_time, to_caller); break;
     case 'X': hooks.end_door(); break;
     default: break;
     }
@@ -590,18 +614,20 @@ void show_system_info(uint8_t selector)
 
 void on_caller_info(uint8_t byte, bool& pass)
 {
+    const bool to_caller = pass;
     pass = false;
     emu.state = EmuState::text;
     flush_remote();
-    show_caller_info(byte);
+    show_caller_info(byte, to_caller);
 }
 
 void on_system_info(uint8_t byte, bool& pass)
 {
+    const bool to_caller = pass;
     pass = false;
     emu.state = EmuState::text;
     flush_remote();
-    show_system_info(byte);
+    show_system_info(byte, to_caller);
 }
 
 // ------------------------------------------------------------ plain text

@@ -395,6 +395,19 @@ TEST_F(DisplayFileTest, CodesOnPassThroughTheEmulationToBothSides)
     EXPECT_EQ(row_text(1), "Hi Jane!");
 }
 
+TEST_F(DisplayFileTest, CodesOfARipCompanionWriteOnTheLocalScreenOnly)
+{
+    door.display_codes_off = 0;
+    door.user_rip = door.user_ansi = 1;
+    std::strcpy(door.user_name, "Jane");
+    door.user_download_kb = 42;
+    write("MENU.RIP", "!|rip 1\r\n!|rip 2\r\n");
+    write("MENU.ANS", "Hi \x06" "A, \x06" "T kB\r\n");
+    EXPECT_EQ(door_send_file("MENU"), 1);
+    EXPECT_EQ(line.sent, "!|rip 1\r\n!|rip 2\r\n");
+    EXPECT_EQ(row_text(1), "Hi Jane, 42 kB");
+}
+
 TEST_F(DisplayFileTest, HostileFilesEndInGoodOrder)
 {
     door.page_pausing = 0;
