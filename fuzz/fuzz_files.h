@@ -1,6 +1,7 @@
 // Files for the fuzz targets that read from disk: one temporary directory,
 // made at the first run and removed when the fuzzer ends, and a writer that
-// puts a run's bytes into a file whole.
+// puts a run's bytes into a file whole. And the end of a run whose property
+// failed, which names the property.
 #pragma once
 
 #include <unistd.h>
@@ -34,4 +35,10 @@ inline bool fuzz_write_file(const std::string& path, const uint8_t* data, size_t
     if (!f) return false;
     const bool ok = std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
+}
+
+[[noreturn]] inline void fuzz_fail(const std::string& what)
+{
+    std::fprintf(stderr, "property failed: %s\n", what.c_str());
+    std::abort();
 }

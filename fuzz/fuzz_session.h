@@ -1,6 +1,6 @@
 // A remote session set up directly in the control block for the fuzz
-// targets of the output side: a fake clock, a line that swallows what is
-// sent and offers the keys the target gives it, the input buffer, and a
+// targets of the output side: a fake clock, a line that keeps what is sent
+// (for the targets that look at it) and offers the keys the target gives it, the input buffer, and a
 // kernel run that finds nothing else to do.
 #pragma once
 
@@ -14,10 +14,12 @@
 #include "term/input.h"
 
 #include <deque>
+#include <string>
 
 class FuzzLine : public SerialDevice {
 public:
     std::deque<uint8_t> inbound;
+    std::string sent;  // what the caller received since the session started
     bool carrier() override { return true; }
     void set_dtr(bool) override {}
     bool outbound_pending() override { return false; }
@@ -31,7 +33,7 @@ public:
         inbound.pop_front();
         return b;
     }
-    void send(const uint8_t*, uint16_t) override {}
+    void send(const uint8_t* bytes, uint16_t length) override { sent.append(bytes, bytes + length); }
 };
 
 inline FuzzLine fuzz_line;
@@ -47,6 +49,7 @@ inline void fuzz_session_start()
     clock_install(&fuzz_clock);
     serial_install_device(&fuzz_line);
     fuzz_line.inbound.clear();
+    fuzz_line.sent.clear();
     door_rt.runtime_started = 1;
     door.input_buffer_slots = 256;
     door.input_key_array = fuzz_keys;
