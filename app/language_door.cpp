@@ -74,7 +74,8 @@ void app_main(int argc, char** argv)
         text_copy(config_name_arg, argv[1]);
         // The door goes on with its defaults, but a sysop who named a file
         // should hear that it was not there.
-        if (!door_config_file_exists(config_name_arg)) {
+        // (One that is there but not a plain file is said by the reader.)
+        if (door_config_file_state(config_name_arg) == ConfigFileState::missing) {
             char message[512];
             std::snprintf(message, sizeof message,
                           "Configuration file not found, going on without it: %.400s\n",

@@ -3,6 +3,7 @@
 // and the settings applied after the rest of start-up has run.
 #include "door/config.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/fixed_text.h"
+#include "platform/process.h"
 #include "term/colour.h"
 #include "term/words.h"
 
@@ -494,17 +496,28 @@ void apply_keyword(ConfigRun& run, int index, const char* value)
     }
 }
 
-DosStream* open_config_file(const char* name)
+// Only a plain file is read: a device or FIFO of that name (VESK.CFG ->
+// /dev/zero) would never end, or never come.
+DosStream* plain_only(DosStream* stream, bool& not_plain)
 {
+    if (!stream || dos_is_plain_file(stream)) return stream;
+    dos_fclose(stream);
+    not_plain = true;
+    return nullptr;
+}
+
+DosStream* open_config_file(const char* name, bool& not_plain)
+{
+    not_plain = false;
     // A name that begins with "/" is a host path, as a shell gives it; it is
     // taken as it stands, whatever drive C: maps to.
-    DosStream* stream = name[0] == '/' ? dos_fopen_host(name, "r") : nullptr;
-    if (!stream) stream = dos_fopen(name, "r");
+    DosStream* stream = name[0] == '/' ? plain_only(dos_fopen_host(name, "r"), not_plain) : nullptr;
+    if (!stream) stream = plain_only(dos_fopen(name, "r"), not_plain);
     if (stream) return stream;
     const char* bare = nullptr;
     for (const char* p = name; *p; ++p)
         if (*p == '\\' || *p == ':') bare = p + 1;
-    return bare ? dos_fopen(bare, "r") : nullptr;
+    return bare ? plain_only(dos_fopen(bare, "r"), not_plain) : nullptr;
 }
 
 void read_lines(ConfigRun& run, DosStream* stream, DoorConfigLineHook line_hook)
@@ -538,12 +551,15 @@ void read_lines(ConfigRun& run, DosStream* stream, DoorConfigLineHook line_hook)
 
 }  // namespace
 
-bool door_config_file_exists(const char* name)
+ConfigFileState door_config_file_state(const char* name)
 {
-    DosStream* stream = name ? open_config_file(name) : nullptr;
+    bool not_plain = false;
+    DosStream* stream = name ? open_config_file(name, not_plain) : nullptr;
     if (stream) dos_fclose(stream);
-    return stream != nullptr;
+    return stream ? ConfigFileState::plain : not_plain ? ConfigFileState::not_plain : ConfigFileState::missing;
 }
+
+bool door_config_file_exists(const char* name) { return door_config_file_state(name) == ConfigFileState::plain; }
 
 void door_read_config()
 {
@@ -553,12 +569,19 @@ void door_read_config()
     run.today = clock_today();
 
     const char* name = door.config_file_name ? door.config_file_name : "door.cfg";
-    DosStream* stream = open_config_file(name);
+    bool not_plain = false;
+    DosStream* stream = open_config_file(name, not_plain);
     if (stream) {
         read_lines(run, stream, line_hook);
         dos_fclose(stream);
     } else {
         door.last_error = error_no_file;
+        if (not_plain) {
+            char message[512];
+            std::snprintf(message, sizeof message,
+                          "Configuration file is not a plain file, going on without it: %.400s\n", name);
+            host_print_error(message);
+        }
     }
     if (door_rt.custom_info_stream) {
         dos_fclose(door_rt.custom_info_stream);

@@ -8,6 +8,10 @@ void door_read_config();
 // Whether door_read_config would find a file by this name (as it stands, or
 // its bare name).
 bool door_config_file_exists(const char* name);
+// The same, telling a name that is missing from one that is there but is
+// not a plain file (a device, a FIFO), which is never read.
+enum class ConfigFileState { plain, missing, not_plain };
+ConfigFileState door_config_file_state(const char* name);
 
 extern const char* const door_builtin_config_keywords[47];
 extern const char* const door_builtin_custom_line_keywords[25];

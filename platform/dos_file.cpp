@@ -358,6 +358,8 @@ static DosStream* open_stream(const char* dos_path, bool host_given, const char*
     return s;
 }
 
+bool dos_is_plain_file(const DosStream* stream) { return stream && stream->regular; }
+
 DosStream* dos_fopen(const char* dos_path, const char* mode, int share, DosError* error)
 {
     return open_stream(dos_path, false, mode, share, error);

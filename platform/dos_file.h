@@ -35,6 +35,8 @@ DosStream* dos_fopen(const char* dos_path, const char* mode, int share = dos_den
 // matching), sharing deny-none: a file the sysop named on the command line.
 DosStream* dos_fopen_host(const char* host_path, const char* mode, DosError* error = nullptr);
 int dos_fclose(DosStream* stream);
+// True when the stream is a plain file (not a device, FIFO or socket).
+bool dos_is_plain_file(const DosStream* stream);
 
 size_t dos_fread(void* buffer, size_t size, size_t count, DosStream* stream);
 size_t dos_fwrite(const void* buffer, size_t size, size_t count, DosStream* stream);

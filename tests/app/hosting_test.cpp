@@ -234,6 +234,37 @@ TEST(Hosting, BadSettingsAreNamedOnStandardError)
               "file /no/such/dir/VESK.CFG names the node directory (BBSDir)\n");
 }
 
+// A configuration file that is a device or a FIFO is refused, not read
+// (reading /dev/zero would never end, opening a FIFO never come back); the
+// door says so and goes on with its defaults. The same holds without a name
+// on the command line.
+TEST(Hosting, ConfigurationFileThatIsNotAPlainFileIsRefused)
+{
+    for (bool fifo : {false, true}) {
+        for (bool named : {true, false}) {
+            SCOPED_TRACE(std::string(fifo ? "a FIFO" : "/dev/zero") + (named ? ", named" : ", by default"));
+            NodeDir node;
+            make_remote_node(node, three_languages);
+            node.remove("NODE1/VESK.CFG");
+            const std::string config = node.path("NODE1/VESK.CFG");
+            if (fifo)
+                ASSERT_EQ(mkfifo(config.c_str(), 0600), 0);
+            else
+                ASSERT_EQ(symlink("/dev/zero", config.c_str()), 0);
+            DoorOptions options = remote_options(node);
+            if (named) options.args = {config};
+            options.stderr_path = node.path("stderr.txt");
+            DoorProcess door;
+            ASSERT_TRUE(door.start(options));
+            EXPECT_EQ(door.wait_exit(), 1);
+            EXPECT_NE(door.output().find("\\SYSDAT2.DAT not found!"), std::string::npos) << door.output();
+            EXPECT_EQ(read_text(options.stderr_path),
+                      "Configuration file is not a plain file, going on without it: " +
+                          (named ? config : std::string("VESK.CFG")) + "\n");
+        }
+    }
+}
+
 // The drop-file error reaches standard error when standard output is the
 // caller's line (no console), not only the caller.
 TEST(Hosting, DropFileErrorReachesStandardError)
