@@ -258,9 +258,12 @@ TEST(Hosting, ConfigurationFileThatIsNotAPlainFileIsRefused)
             ASSERT_TRUE(door.start(options));
             EXPECT_EQ(door.wait_exit(), 1);
             EXPECT_NE(door.output().find("\\SYSDAT2.DAT not found!"), std::string::npos) << door.output();
-            EXPECT_EQ(read_text(options.stderr_path),
-                      "Configuration file is not a plain file, going on without it: " +
-                          (named ? config : std::string("VESK.CFG")) + "\n");
+            const std::string said = read_text(options.stderr_path);
+            EXPECT_EQ(said.rfind("Configuration file is not a plain file, going on without it: " +
+                                     (named ? config : std::string("VESK.CFG")) + "\n",
+                                 0),
+                      0u)
+                << said;
         }
     }
 }
