@@ -50,9 +50,13 @@ HangUpBox show_hang_up_box()
     return box;
 }
 
+// What was sent reaches the caller before the line drops: for at most 192
+// timer ticks, and a few seconds only for a caller who takes nothing.
+constexpr uint32_t hang_up_drain_ms = 192 * 55;
+
 void hang_up()
 {
-    door_wait_drain(192);
+    serial_drain(hang_up_drain_ms);
     serial_set_dtr(0);
     int64_t until = clock_steady_seconds() + 5;
     while (serial_carrier() && clock_steady_seconds() <= until) idle_wait();

@@ -8,6 +8,7 @@
 
 #include "platform/idle.h"
 #include "platform/line.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -105,6 +106,26 @@ void drop_buffers()
     fossil.in.clear();
 }
 
+// Function 1Bh: the structure, cut at the size asked for.
+uint16_t driver_information(uint8_t* info, uint16_t size)
+{
+    if (!info) return 0;
+    pump();
+    uint8_t all[fossil_info_size] = {};
+    le_put_u16(all, fossil_info_size);
+    all[2] = 5;  // specification version
+    all[3] = 1;  // driver revision
+    le_put_u16(all + 8, fossil_receive_buffer_size);
+    le_put_u16(all + 10, uint16_t(fossil_receive_buffer_size - fossil.in.size()));
+    le_put_u16(all + 12, fossil_transmit_buffer_size);
+    le_put_u16(all + fossil_info_transmit_free, uint16_t(fossil_transmit_buffer_size - out_count()));
+    all[16] = 80;
+    all[17] = 25;
+    const size_t n = size < fossil_info_size ? size : fossil_info_size;
+    for (size_t i = 0; i < n; ++i) info[i] = all[i];
+    return uint16_t(n);
+}
+
 uint8_t receive_waiting()
 {
     // Waits while the caller is there; a lost carrier ends the wait with 0.
@@ -177,6 +198,7 @@ void fossil_int14(FossilRegisters& r)
         pump();
         return;
     }
+    case 0x1B: r.ax = driver_information(r.info, r.cx); return;
     default: return;
     }
 }

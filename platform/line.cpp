@@ -140,6 +140,9 @@ void hang_up()
 // A caller who takes no byte for this long counts as gone: the door must not
 // wait for ever on a line that never drains.
 constexpr int64_t write_stall_limit_seconds = 300;
+// What is handed over as the line drops or closes waits for a caller who
+// takes nothing only this long: the session is ending.
+constexpr int64_t drain_stall_limit_seconds = 3;
 // A descriptor that blocks is written a piece at a time after it says it has
 // room, so that it never blocks for long.
 constexpr size_t write_piece = 256;
@@ -185,8 +188,9 @@ size_t write_now(const char* bytes, size_t length)
 }
 
 // Writes first; only when the line has no room does it wait for room, a tick
-// at a time, and it gives up on a caller who takes nothing for too long.
-void write_all(const char* bytes, size_t length)
+// at a time, and it gives up on a caller who takes nothing for the stall
+// limit.
+void write_all(const char* bytes, size_t length, int64_t stall_limit_seconds = write_stall_limit_seconds)
 {
     int64_t refused_since = -1;
     while (length > 0 && !line.hung_up) {
@@ -200,7 +204,7 @@ void write_all(const char* bytes, size_t length)
         // A session asked to end does not wait for a stalled caller.
         const int64_t now = clock_steady_seconds();
         if (refused_since < 0) refused_since = now;
-        if (now - refused_since >= write_stall_limit_seconds || fatal_signal_pending()) {
+        if (now - refused_since >= stall_limit_seconds || fatal_signal_pending()) {
             hang_up();
             break;
         }
@@ -496,14 +500,14 @@ void line_write(const uint8_t* bytes, size_t length)
     if (!line.unsent.empty()) {
         std::string rest;
         rest.swap(line.unsent);
-        write_all(rest.data(), rest.size());
+        write_all(rest.data(), rest.size(), drain_stall_limit_seconds);
     }
     if (length == 0) return;
     if (output_translated()) {
         std::string encoded = encode_for_line(bytes, length);
-        write_all(encoded.data(), encoded.size());
+        write_all(encoded.data(), encoded.size(), drain_stall_limit_seconds);
     } else {
-        write_all(reinterpret_cast<const char*>(bytes), length);
+        write_all(reinterpret_cast<const char*>(bytes), length, drain_stall_limit_seconds);
     }
 }
 

@@ -40,9 +40,11 @@ void line_set_dtr(bool raise);
 size_t line_read(uint8_t* buffer, size_t size);
 // Whether received bytes wait (without taking them).
 bool line_input_waiting();
-// Hands bytes to the line: one write, waiting for room only while the line
-// is full; gives up when the carrier is lost or the caller has taken nothing
-// for five minutes (the line then counts as hung up).
+// Hands bytes to the line as it drops or closes: one write, waiting for room
+// only while the line is full; gives up when the carrier is lost or the
+// caller has taken nothing for three seconds (the line then counts as hung
+// up), so that a session's end never waits long on a caller who has stopped
+// reading.
 void line_write(const uint8_t* bytes, size_t length);
 // Hands over what the line takes now, without waiting; returns how many of
 // the bytes it took. A line whose caller is gone takes them all.

@@ -2,6 +2,7 @@
 #include "serial/fossil_way.h"
 
 #include "platform/fossil.h"
+#include "platform/little_endian.h"
 #include "serial/waits.h"
 
 namespace {
@@ -55,6 +56,21 @@ bool fossil_way_carrier() { return status() & 0x0080; }
 void fossil_way_set_dtr(bool raise) { call(0x06, raise ? 1 : 0); }
 
 bool fossil_way_outbound_pending() { return !(status() & 0x4000); }
+
+uint32_t fossil_way_outbound_count()
+{
+    uint8_t info[fossil_info_size] = {};
+    FossilRegisters r;
+    r.ax = 0x1B00;
+    r.cx = sizeof info;
+    r.dx = port;
+    r.info = info;
+    fossil_int14(r);
+    if (r.ax < fossil_info_transmit_free + 2) return 0;
+    const uint32_t size = le_get_u16(info + 12);
+    const uint32_t free = le_get_u16(info + fossil_info_transmit_free);
+    return free < size ? size - free : 0;
+}
 
 bool fossil_way_inbound_pending() { return status() & 0x0100; }
 

@@ -13,6 +13,8 @@ void fossil_way_close();
 bool fossil_way_carrier();
 void fossil_way_set_dtr(bool raise);
 bool fossil_way_outbound_pending();
+// Bytes in the driver's transmit buffer (function 1Bh).
+uint32_t fossil_way_outbound_count();
 bool fossil_way_inbound_pending();
 void fossil_way_clear_outbound();
 void fossil_way_clear_inbound();

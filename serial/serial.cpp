@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/idle.h"
 #include "platform/line.h"
 #include "platform/process.h"
@@ -85,8 +86,12 @@ void serial_close()
         opened_device = nullptr;
         return;
     }
+    // The FOSSIL driver drains its own buffer as it is de-initialised.
     if (method == 1) fossil_way_close();
-    if (method == 2) uart_way_close();
+    if (method == 2) {
+        serial_drain(serial_no_limit);
+        uart_way_close();
+    }
     method = 0;
 }
 
@@ -109,6 +114,36 @@ bool serial_outbound_pending()
     if (device) return device->outbound_pending();
     if (method == 0) return false;
     return fossil() ? fossil_way_outbound_pending() : uart_way_outbound_pending();
+}
+
+namespace {
+
+// Bytes on their way out, as far as the way can tell (0 for a stand-in).
+uint32_t outbound_count()
+{
+    if (device || method == 0) return 0;
+    return fossil() ? fossil_way_outbound_count() : uart_way_outbound_count();
+}
+
+}  // namespace
+
+void serial_drain(uint32_t limit_ms)
+{
+    const int64_t start = clock_instance().steady_ms();
+    int64_t moved_at = start;
+    uint32_t count = outbound_count();
+    while (serial_outbound_pending() && serial_carrier()) {
+        const int64_t now = clock_instance().steady_ms();
+        if (limit_ms != serial_no_limit && now - start >= int64_t(limit_ms)) return;
+        const uint32_t left = outbound_count();
+        if (left != count) {
+            count = left;
+            moved_at = now;
+        } else if (now - moved_at >= int64_t(serial_stall_limit_ms)) {
+            return;
+        }
+        serial_release_slice();
+    }
 }
 
 bool serial_inbound_pending()

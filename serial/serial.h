@@ -64,11 +64,19 @@ const char* serial_open_error_text(SerialOpenError error);
 
 // Opens the port; a fatal error opens nothing and is returned.
 SerialOpenError serial_open(SerialSettings& settings);
-// Puts back everything the open found and releases the rings.
+// Puts back everything the open found and releases the rings. What was sent
+// goes to the caller first, as serial_drain says, without a time limit.
 void serial_close();
 int serial_carrier();
 void serial_set_dtr(int raise);
 bool serial_outbound_pending();
+// Waits until what was sent has gone to the caller, for at most limit_ms
+// (serial_no_limit: as long as it takes), and gives up on a caller who takes
+// nothing for serial_stall_limit_ms: a session that ends does not wait long
+// on a caller who has stopped reading.
+void serial_drain(uint32_t limit_ms);
+constexpr uint32_t serial_no_limit = UINT32_MAX;
+constexpr uint32_t serial_stall_limit_ms = 3000;
 bool serial_inbound_pending();
 void serial_clear_outbound();
 void serial_clear_inbound();

@@ -2,8 +2,6 @@
 // need, the interrupt handler, and the ring operations.
 #include "serial/uart_way.h"
 
-#include "platform/clock.h"
-#include "platform/idle.h"
 #include "serial/waits.h"
 
 namespace {
@@ -29,25 +27,6 @@ void release_rings()
 }
 
 void transmit_interrupt_on() { pc_out(port.ier, uint8_t(pc_in(port.ier) | 0x02)); }
-
-// What is still in the transmit ring goes to the caller before the port is
-// given back, while the caller is there and takes bytes; a caller who takes
-// nothing for a minute is not waited for.
-void drain_transmit_ring()
-{
-    constexpr int64_t stall_limit_seconds = 60;
-    int64_t last_progress = clock_steady_seconds();
-    uint16_t last_count = port.tx_ring.count;
-    while (port.tx_ring.count > 0 && uart_way_carrier()) {
-        idle_wait();
-        if (port.tx_ring.count != last_count) {
-            last_count = port.tx_ring.count;
-            last_progress = clock_steady_seconds();
-        } else if (clock_steady_seconds() - last_progress >= stall_limit_seconds) {
-            break;
-        }
-    }
-}
 
 }  // namespace
 
@@ -147,7 +126,6 @@ SerialOpenError uart_way_open(SerialSettings& s)
 
 void uart_way_close()
 {
-    drain_transmit_ring();
     pc_out(port.mcr, port.saved_mcr);
     pc_out(port.ier, port.saved_ier);
     pc_disable_interrupts();
@@ -200,6 +178,8 @@ void uart_way_set_dtr(bool raise)
 }
 
 bool uart_way_outbound_pending() { return port.tx_ring.count > 0; }
+
+uint32_t uart_way_outbound_count() { return port.tx_ring.count; }
 
 bool uart_way_inbound_pending() { return port.rx_ring.count > 0; }
 

@@ -30,6 +30,8 @@ struct SerialPortState {
 
 // Opens the port as the settings say (and writes back what it settles).
 SerialOpenError uart_way_open(SerialSettings& settings);
+// Gives the port back; what is left in the rings is dropped (serial_close
+// drains the transmit ring first).
 void uart_way_close();
 const SerialPortState& uart_way_state();
 
@@ -38,6 +40,8 @@ void serial_interrupt();
 bool uart_way_carrier();
 void uart_way_set_dtr(bool raise);
 bool uart_way_outbound_pending();
+// Bytes in the transmit ring.
+uint32_t uart_way_outbound_count();
 bool uart_way_inbound_pending();
 void uart_way_clear_outbound();
 void uart_way_clear_inbound();

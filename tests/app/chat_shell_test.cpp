@@ -19,60 +19,10 @@
 #include <string>
 #include <thread>
 
+#include "tests/app/console_pty.h"
 #include "tests/app/door_runs.h"
 
 namespace {
-
-// The sysop's console: a pseudo-terminal of 80 x 25 whose output a thread
-// takes all the time, so the door never blocks on it.
-class ConsolePty {
-public:
-    ConsolePty()
-    {
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
-        device_ = ttyname(slave_);
-        reader_ = std::thread([this] { drain(); });
-    }
-    ~ConsolePty()
-    {
-        stop_ = true;
-        if (reader_.joinable()) reader_.join();
-        if (master_ >= 0) close(master_);
-        if (slave_ >= 0) close(slave_);
-    }
-    const std::string& device() const { return device_; }
-    void type(const std::string& bytes) const
-    {
-        if (write(master_, bytes.data(), bytes.size()) != ssize_t(bytes.size())) ADD_FAILURE() << "console write";
-    }
-    termios modes() const
-    {
-        termios t{};
-        tcgetattr(slave_, &t);
-        return t;
-    }
-
-private:
-    void drain()
-    {
-        char buffer[4096];
-        while (!stop_) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 20) > 0 && read(master_, buffer, sizeof buffer) <= 0) {
-                pollfd none{-1, 0, 0};
-                poll(&none, 0, 20);  // the door has not opened its side yet
-            }
-        }
-    }
-
-    int master_ = -1, slave_ = -1;
-    std::string device_;
-    std::thread reader_;
-    std::atomic<bool> stop_{false};
-};
 
 bool same_modes(const termios& a, const termios& b)
 {

@@ -2,6 +2,7 @@
 // status bits, block and single writes that take only what fits, receive,
 // purges, DTR and de-initialise.
 #include "platform/fossil.h"
+#include "platform/little_endian.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -129,6 +130,41 @@ TEST_F(FossilTest, WritesTakeWhatFitsAndLoseNothing)
         if (c != '!') without_marks += c;
     ASSERT_EQ(without_marks.size(), data.size());
     EXPECT_TRUE(without_marks == data) << "at " << std::mismatch(data.begin(), data.end(), without_marks.begin()).first - data.begin();
+}
+
+// Function 1Bh tells the buffers' sizes and free bytes, cut at the size asked.
+TEST_F(FossilTest, DriverInformationCountsTheFreeBytes)
+{
+    int small = 4096;
+    setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    call(0x04);
+    auto info = [](uint16_t size, uint8_t* into) {
+        FossilRegisters r;
+        r.ax = 0x1B00;
+        r.cx = size;
+        r.info = into;
+        fossil_int14(r);
+        return r.ax;
+    };
+    uint8_t whole[32] = {};
+    EXPECT_EQ(info(sizeof whole, whole), fossil_info_size);
+    EXPECT_EQ(le_get_u16(whole), fossil_info_size);
+    EXPECT_EQ(whole[2], 5);
+    EXPECT_EQ(le_get_u16(whole + 8), fossil_receive_buffer_size);
+    EXPECT_EQ(le_get_u16(whole + 12), fossil_transmit_buffer_size);
+    EXPECT_EQ(le_get_u16(whole + fossil_info_transmit_free), fossil_transmit_buffer_size);
+    // Once the line is full, what the caller has not taken holds the buffer.
+    const std::string data(100000, 'x');
+    const uint16_t took = call(0x19, 0, 30000, reinterpret_cast<const uint8_t*>(data.data()));
+    EXPECT_EQ(info(sizeof whole, whole), fossil_info_size);
+    EXPECT_LT(le_get_u16(whole + fossil_info_transmit_free), fossil_transmit_buffer_size);
+    EXPECT_EQ(fossil_transmit_buffer_size - le_get_u16(whole + fossil_info_transmit_free) +
+                  drain_peer().size(),
+              took);
+    uint8_t short_one[4] = {1, 2, 3, 4};
+    EXPECT_EQ(info(3, short_one), 3);
+    EXPECT_EQ(short_one[3], 4);
+    EXPECT_EQ(info(8, nullptr), 0);
 }
 
 TEST_F(FossilTest, DroppingDtrOnASocketEndsTheCallAfterTheBuffer)

@@ -395,9 +395,10 @@ TEST_F(LineTest, BadSettingsOpenNothing)
 
 namespace {
 
-// A caller who takes no byte for five minutes counts as gone, so the door
-// does not wait for ever on a line that never drains.
-TEST_F(LineTest, ACallerWhoNeverReadsIsGivenUpAfterFiveMinutes)
+// What goes out as the line drops or closes waits only three seconds for a
+// caller who takes no byte: the caller then counts as gone, so the end of a
+// session does not wait on a line that never drains.
+TEST_F(LineTest, ACallerWhoNeverReadsIsGivenUpAtTheEndAfterThreeSeconds)
 {
     make_socket_pair();
     int small = 4096;
@@ -406,12 +407,12 @@ TEST_F(LineTest, ACallerWhoNeverReadsIsGivenUpAfterFiveMinutes)
     const std::string bytes(1 << 20, 'x');
     int64_t start = clock_seconds();
     line_write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    EXPECT_GE(clock_seconds() - start, 300);
-    EXPECT_LT(clock_seconds() - start, 302);
+    EXPECT_GE(clock_seconds() - start, 3);
+    EXPECT_LT(clock_seconds() - start, 5);
     EXPECT_FALSE(line_carrier());
 }
 
-// Writes that never wait give such a caller up after the same time, and
+// Writes that never wait give such a caller up after five minutes, and
 // until then take nothing they cannot send.
 TEST_F(LineTest, WritesWithoutWaitingGiveUpAStalledCallerToo)
 {

@@ -18,6 +18,7 @@
 #include "platform/line.h"
 #include "platform/pc.h"
 #include "serial/serial.h"
+#include "serial/fossil_way.h"
 #include "serial/uart_way.h"
 
 namespace {
@@ -290,6 +291,37 @@ TEST_P(BothWays, ReceivedBytesWaitUntilTaken)
     idle_wait();  // the line learns of it when the door next waits
     EXPECT_EQ(serial_carrier(), 0);
     EXPECT_EQ(serial_get_char(), 0);  // nothing comes from a caller who left
+}
+
+// A caller who takes nothing: the end of the session drains for a few
+// seconds, then drops the rest; the close does the same.
+TEST_P(BothWays, ACallerWhoTakesNothingIsDrainedForAFewSecondsOnly)
+{
+    int small = 4096;
+    setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    const bool fossil_way = GetParam() == 1;
+    settings.fossil_disabled = !fossil_way;
+    ASSERT_EQ(serial_open(settings), SerialOpenError::none);
+    const uint32_t room = fossil_way ? uint32_t(fossil_transmit_buffer_size) : settings.transmit_buffer_size;
+    const std::string piece(200, 'x');
+    // Filled as far as the driver takes bytes without waiting.
+    for (int i = 0; i < 2000; ++i) {
+        const uint32_t queued = fossil_way ? fossil_way_outbound_count() : uart_way_outbound_count();
+        if (queued + piece.size() > room) break;
+        serial_send_buffer(reinterpret_cast<const uint8_t*>(piece.data()), uint16_t(piece.size()));
+        idle_wait();
+    }
+    ASSERT_TRUE(serial_outbound_pending());
+    int64_t start = clock.steady_ms();
+    serial_drain(serial_no_limit);
+    EXPECT_GE(clock.steady_ms() - start, int64_t(serial_stall_limit_ms));
+    EXPECT_LT(clock.steady_ms() - start, int64_t(serial_stall_limit_ms) + 500);
+    start = clock.steady_ms();
+    serial_drain(1000);
+    EXPECT_LE(clock.steady_ms() - start, 1100);
+    start = clock.steady_ms();
+    serial_close();
+    EXPECT_LT(clock.steady_ms() - start, 2 * int64_t(serial_stall_limit_ms) + 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Serial, BothWays, testing::Values(uint8_t(1), uint8_t(2)),

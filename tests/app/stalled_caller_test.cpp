@@ -1,0 +1,101 @@
+// A caller who has stopped reading, through either way of driving the port:
+// the door is in the middle of a long menu, its line full, and the session
+// still ends promptly when it is stopped or the sysop drops the caller.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/console_pty.h"
+#include "tests/app/door_runs.h"
+#include "tests/support/numbered_lines.h"
+
+namespace {
+
+// The n-th line (from 1) of a text of CR LF lines.
+std::string line_of(const std::string& text, int n)
+{
+    std::istringstream in(text);
+    std::string line;
+    for (int i = 0; i < n && std::getline(in, line); ++i) {
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// A remote node whose caller is at the far end of a socket pair that the
+// test never reads, with a menu far longer than the line holds, and the
+// sysop's console on a terminal of its own.
+class StalledCaller : public ::testing::TestWithParam<PortWay> {
+protected:
+    void start(const std::vector<std::string>& settings = {})
+    {
+        node.make_local_node(three_languages);
+        std::vector<std::string> config = {std::string("BBSDir ") + NodeDir::dos_node};
+        if (GetParam() == PortWay::uart) config.push_back("NoFossil");
+        config.insert(config.end(), settings.begin(), settings.end());
+        node.set_config(config);
+        node.set_node_file("DOOR.SYS", door_sys(52, "jane caller", "COM1:", "38400"));
+        node.set_node_file("VESKMENU.ASC", numbered_lines(100000, 81));
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        caller.fd = pair[1];
+        fcntl(pair[1], F_SETFD, FD_CLOEXEC);
+        DoorOptions options = DoorOptions::for_node(node);
+        options.env.push_back("DOOR_LINE=fd:" + std::to_string(pair[0]));
+        use_console(options, console);
+        const bool started = door.start(options);
+        close(pair[0]);
+        ASSERT_TRUE(started);
+        // The first page's prompt, then non-stop: the rest fills the line.
+        ASSERT_TRUE(caller.read_until(door, "Continue? [Y/n/=]")) << caller.got;
+        caller.send("=");
+        ASSERT_TRUE(door.wait_until_waiting());
+    }
+    // The exit status, and the seconds from now until it came.
+    int wait_exit_timed(double& seconds)
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        const int status = door.wait_exit(60000);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        return status;
+    }
+    std::string written() { return node.read_file("NODE1/DOOR.SYS"); }
+
+    ConsolePty console;
+    NodeDir node;
+    CallerEnd caller;
+    DoorProcess door;
+};
+
+TEST_P(StalledCaller, StopSignalEndsTheSessionWithinSeconds)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    kill(door.pid(), SIGTERM);
+    double seconds = 0;
+    EXPECT_EQ(wait_exit_timed(seconds), 1);
+    EXPECT_LT(seconds, 10);
+    EXPECT_EQ(line_of(written(), 10), "JANE CALLER");
+}
+
+TEST_P(StalledCaller, SysopDropToTheBbsEndsTheSessionWithinSeconds)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    console.type("\x1b" "d");  // Alt-D
+    double seconds = 0;
+    EXPECT_EQ(wait_exit_timed(seconds), 5);
+    EXPECT_LT(seconds, 10);
+    EXPECT_EQ(line_of(written(), 10), "JANE CALLER");
+}
+
+INSTANTIATE_TEST_SUITE_P(Door, StalledCaller, ::testing::Values(PortWay::fossil, PortWay::uart),
+                         [](const auto& info) { return port_way_name(info.param); });
+
+}  // namespace
