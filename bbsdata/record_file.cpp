@@ -16,7 +16,7 @@
 
 char bbs_node_dir[bbs_path_size];
 char bbs_main_dir[bbs_path_size];
-uint16_t bbs_share_active;
+uint16_t bbs_share_active = 1;
 int16_t bbs_conference_count;
 int16_t bbs_file_area_count;
 BbsErrorHook bbs_error_hook = bbs_default_error;

@@ -22,7 +22,8 @@ inline constexpr size_t bbs_path_size = 81;
 
 extern char bbs_node_dir[bbs_path_size];
 extern char bbs_main_dir[bbs_path_size];
-// 1 when file sharing is installed; region locks are taken only then.
+// 1 when file sharing is installed; region locks are taken only then. The
+// host always has it, so it starts at 1 and locks hold without a set-up call.
 extern uint16_t bbs_share_active;
 // Whole records of MWORK\MCONF.DAT and MWORK\FAREA.DAT, counted at start-up.
 extern int16_t bbs_conference_count;

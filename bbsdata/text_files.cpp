@@ -82,6 +82,15 @@ int bbs_locked_puts(const char* text, DosStream* stream)
     return 0;
 }
 
+int bbs_append_text(const char* path, const char* text)
+{
+    if (!path || !text) return -1;
+    DosStream* stream = dos_fopen(path, "ab", dos_deny_none);
+    if (!stream) return -1;
+    const int written = bbs_locked_puts(text, stream);
+    return dos_fclose(stream) == 0 && written >= 0 ? 0 : -1;
+}
+
 int bbs_locked_printf(DosStream* stream, const char* format, ...)
 {
     WholeFileLock lock(stream);

@@ -21,6 +21,11 @@ int bbs_locked_putc(int character, DosStream* stream);   // the character or -1
 // line feed. Null at the end of the file or when refused.
 char* bbs_locked_gets(char* buffer, int size, DosStream* stream);
 int bbs_locked_puts(const char* text, DosStream* stream);  // >= 0, or -1
+// Appends the text to the file at the DOS path (created when missing) in one
+// write under the lock over the whole file, so that lines from many nodes
+// at once are neither lost nor mixed: 0, or -1 when the file cannot be
+// opened or the lock was refused 60 times.
+extern "C" int bbs_append_text(const char* path, const char* text);
 int bbs_locked_printf(DosStream* stream, const char* format, ...)
     __attribute__((format(printf, 2, 3)));               // characters, or -1
 // Reads characters up to and including a zero byte, or size of them; the
@@ -46,12 +51,12 @@ struct BufferedReader {
 
 // Opens the file ("rb", deny-none); null when 20 readers are open or the
 // file cannot be opened.
-BufferedReader* bbs_reader_open(const char* path);
+extern "C" BufferedReader* bbs_reader_open(const char* path);
 int bbs_reader_getc(BufferedReader* reader);  // 0 to 255, or -1 at the end
 // One line of at most size - 1 characters, up to and including a line feed;
 // null at the end (and for a size below 2, which holds no character).
-char* bbs_reader_gets(char* buffer, int size, BufferedReader* reader);
-void bbs_reader_close(BufferedReader* reader);
+extern "C" char* bbs_reader_gets(char* buffer, int size, BufferedReader* reader);
+extern "C" void bbs_reader_close(BufferedReader* reader);
 // Closes every open reader; also run at program end.
 void bbs_reader_close_all();
 // Readers open now.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-void door_read_config();
+extern "C" void door_read_config();
 // Whether door_read_config would find a file by this name (as it stands, or
 // its bare name).
 bool door_config_file_exists(const char* name);

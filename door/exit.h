@@ -6,7 +6,7 @@
 
 // Ends the session with the errorlevel (cause door_exit_normal); hang_up 1
 // drops the line first.
-void door_exit(uint16_t errorlevel, uint8_t hang_up);
+extern "C" void door_exit(uint16_t errorlevel, uint8_t hang_up);
 // The same for a cause of door/control.h's exit_cause values: the kernel's
 // ends of a session.
 void door_end_session(uint8_t cause, uint16_t errorlevel, uint8_t hang_up);

@@ -1,7 +1,7 @@
 // Start-up of the door runtime.
 #pragma once
 
-void door_init();
+extern "C" void door_init();
 // The second stage of start-up.
 void door_init_finish();
 void door_detect_multitasker();

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-extern void (*door_log_write)(uint16_t message);
-extern void (*door_log_close)(uint16_t errorlevel);
+extern "C" void (*door_log_write)(uint16_t message);
+extern "C" void (*door_log_close)(uint16_t errorlevel);
 // A line of the door's own (a drop file that could not be written back, or
 // one rewritten in place).
-extern void (*door_log_text)(const char* text);
+extern "C" void (*door_log_text)(const char* text);
 extern const char* const door_builtin_log_messages[14];
 
 // Installs the runtime's log writer and writes the session's first line

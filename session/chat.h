@@ -30,5 +30,5 @@ int chat_line_key(ChatLine& line, uint8_t key, char* out);
 // may reach across midnight; equal hours mean none.
 bool paging_allowed(uint8_t mode, uint16_t start, uint16_t end, int minute_of_day);
 
-void door_page();
-void door_chat();
+extern "C" void door_page();
+extern "C" void door_chat();

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-void door_kernel();
+extern "C" void door_kernel();
 
 // The display file's stop and pause request: 0, 's' or 'p'. The kernel sets
 // it from the keys of both sides; the display code takes it (reads and

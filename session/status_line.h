@@ -22,7 +22,7 @@ enum : uint8_t {
     status_message_hotkey = 21,
 };
 
-void door_set_statusline(int8_t page);
+extern "C" void door_set_statusline(int8_t page);
 // The built-in layout procedure.
 void door_status_builtin_layout(uint8_t message);
 // The page now shown, 0 to 8; 8 until start-up selects a page.

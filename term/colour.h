@@ -14,7 +14,7 @@ constexpr uint8_t ansi_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 extern const char* const door_builtin_colour_names[12];
 
 // The attribute a whole text describes.
-uint8_t door_parse_colour(const char* description);
+extern "C" uint8_t door_parse_colour(const char* description);
 
 // A description inside a longer text, as door_printf meets one: it stops at
 // the end of the text or at the terminator character (0 = none), where end

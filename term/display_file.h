@@ -26,16 +26,16 @@ DosStream* door_find_display_file(const char* base_name, uint16_t* kind);
 
 // Shows the display file (a base name, or a name with its extension);
 // 1 when a file was shown, also when the caller stopped it; 0 when none.
-int16_t door_send_file(const char* name);
+extern "C" int16_t door_send_file(const char* name);
 
 // Asks the caller whether to go on at a full screen; 1 = stop. The
 // non-stop key clears *pausing.
-int16_t door_page_prompt(uint8_t* pausing);
+extern "C" int16_t door_page_prompt(uint8_t* pausing);
 
 // Shows the display file as a menu that a key of hotkeys ends; returns the
 // key as written in hotkeys, or 0. With wait set and no key typed during
 // the display, waits for one.
-char door_hotkey_menu(const char* name, const char* hotkeys, uint8_t wait);
+extern "C" char door_hotkey_menu(const char* name, const char* hotkeys, uint8_t wait);
 
 // The count of lines since the last pause. A line end counts once; the
 // prompt is due when the count reaches the caller's screen length, and the

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-void door_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void door_disp(const char* bytes, uint16_t length, uint8_t local_echo);
-void door_disp_str(const char* text);
-void door_putch(char ch);
-void door_send_remote_char(char ch);
-void door_set_attrib(int16_t attribute);
-void door_clr_scr();
-void door_clr_eol();
-void door_set_cursor(int16_t row, int16_t column);
-void door_repeat(char ch, uint8_t count);
+extern "C" void door_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+extern "C" void door_disp(const char* bytes, uint16_t length, uint8_t local_echo);
+extern "C" void door_disp_str(const char* text);
+extern "C" void door_putch(char ch);
+extern "C" void door_send_remote_char(char ch);
+extern "C" void door_set_attrib(int16_t attribute);
+extern "C" void door_clr_scr();
+extern "C" void door_clr_eol();
+extern "C" void door_set_cursor(int16_t row, int16_t column);
+extern "C" void door_repeat(char ch, uint8_t count);

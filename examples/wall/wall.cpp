@@ -5,9 +5,9 @@
 // ten lines, Q returns to the BBS. The wall is the text file WALL.TXT in the
 // door's directory; each line is appended under the data library's whole-file
 // lock and leaves in one write, so callers on many nodes at once lose none.
+// What callers typed is printed with door_disp_str, as it is.
 //
 //   wall [CONFIG]      CONFIG defaults to WALL.CFG
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -32,18 +32,30 @@ void write_line()
     door_printf("\r\n");
     if (text[0] == '\0') return;
 
-    DosStream* wall = dos_fopen(wall_file, "ab", dos_deny_none);
-    if (wall == nullptr) {
-        door_printf("`bright red`The wall cannot be opened.\r\n");
-        return;
+    const std::string line = std::string(door.user_name) + ": " + text + "\r\n";
+    // The whole line goes out in one write under the lock over the file.
+    door_printf(bbs_append_text(wall_file, line.c_str()) == 0
+                    ? "`bright green`Written on the wall.\r\n"
+                    : "`bright red`The wall is busy; try again.\r\n");
+}
+
+// A line of the wall: the writer's name in yellow, the text as it was typed.
+// The caller's text goes out through door_disp_str, never as a door_printf
+// format or argument, so its backticks and @ stay what they are.
+void show_line(const std::string& line)
+{
+    const size_t colon = line.find(": ");
+    door_disp_str("  ");
+    if (colon == std::string::npos) {
+        door_printf("`white`");
+        door_disp_str(line.c_str());
+    } else {
+        door_printf("`bright yellow`");
+        door_disp_str(line.substr(0, colon).c_str());
+        door_printf("`white`");
+        door_disp_str(line.c_str() + colon);
     }
-    char line[160];
-    std::snprintf(line, sizeof line, "%s: %s\r\n", door.user_name, text);
-    // The whole line goes out in one write while the lock is held.
-    bool written = bbs_locked_puts(line, wall) >= 0 && dos_fflush(wall) == 0;
-    dos_fclose(wall);
-    door_printf(written ? "`bright green`Written on the wall.\r\n"
-                        : "`bright red`The wall is busy; try again.\r\n");
+    door_disp_str("\r\n");
 }
 
 void read_wall()
@@ -62,16 +74,7 @@ void read_wall()
     door_printf("\r\n`bright cyan`The wall, last lines:\r\n");
     if (count == 0) door_printf("`cyan`  (nothing written yet)\r\n");
     int first = count > shown_lines ? count - shown_lines : 0;
-    for (int i = first; i < count; ++i) {
-        const std::string& line = last[i % shown_lines];
-        size_t colon = line.find(": ");
-        if (colon == std::string::npos) {
-            door_printf("`white`  %s\r\n", line.c_str());
-        } else {
-            door_printf("`bright yellow`  %.*s`white`%s\r\n", static_cast<int>(colon),
-                        line.c_str(), line.c_str() + colon);
-        }
-    }
+    for (int i = first; i < count; ++i) show_line(last[i % shown_lines]);
 }
 
 char menu_choice()

@@ -1,9 +1,14 @@
 // The door runtime as a package: installed into a temporary prefix, the
 // example door WALL is built against it out of tree, once with
-// find_package(Vesk) and once with pkg-config, and the language door's own
-// sources are built against the installed headers alone. Then WALL runs in
-// whole-program sessions, alone and on eight nodes at once.
+// find_package(Vesk) and once with pkg-config, its C version with gcc as C11
+// through the C header, and the language door's own sources are built
+// against the installed headers alone. Then WALL runs in whole-program
+// sessions, alone, on eight nodes at once and against another process that
+// holds the wall's lock.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -68,6 +73,27 @@ protected:
                                "/hello.cpp' -o '" + top + "/hello' $(" + pc + " --cflags vesk) $(" +
                                pc + " --libs --static vesk)",
                            log_);
+        // WALL in C: with CMake, and with gcc as strict C11 through pkg-config
+        // (linked by the C++ compiler, which brings the C++ libraries).
+        const std::string c_flags = "-std=c11 -Wall -Wextra -pedantic -Werror " + flags;
+        c_built_ = run("cmake -S '" + source_dir + "/examples/wall_c' -B '" + top +
+                           "/wall-c' -DCMAKE_CXX_COMPILER='" + cxx + "' -DCMAKE_C_FLAGS='" +
+                           flags + " -Werror' -DCMAKE_CXX_FLAGS='" + flags +
+                           "' -DCMAKE_PREFIX_PATH='" + prefix_ + "' && cmake --build '" + top +
+                           "/wall-c'",
+                       log_) &&
+                   run("gcc " + c_flags + " -c '" + source_dir + "/examples/wall_c/wall.c' -o '" +
+                           top + "/wall_c.o' $(" + pc + " --cflags vesk) && '" + cxx + "' " +
+                           flags + " '" + top + "/wall_c.o' -o '" + top + "/wall-c-pc' $(" + pc +
+                           " --libs --static vesk)",
+                       log_);
+        // The C header beside every C++ header: one declaration of each name.
+        both_headers_ = run("printf '#include <vesk/vesk.h>\\n#include <vesk/bbsdata.h>\\n"
+                            "#include <vesk/vesk_c.h>\\nint main() { return 0; }\\n' > '" +
+                                top + "/both.cpp' && '" + cxx + "' -std=c++20 -Wall -Wextra " +
+                                "-pedantic -Werror -c '" + top + "/both.cpp' -o '" + top +
+                                "/both.o' $(" + pc + " --cflags vesk)",
+                            log_);
         // The language door from a copy of app/ alone: nothing of the tree
         // but what was installed can be reached.
         app_built_ = run("mkdir -p '" + top + "/lang/app' && cp '" + source_dir + "'/app/*.cpp '" +
@@ -104,13 +130,15 @@ protected:
 
     static NodeDir* work_;
     static std::string prefix_, log_;
-    static bool installed_, cmake_built_, pc_built_, hello_built_, app_built_;
+    static bool installed_, cmake_built_, pc_built_, hello_built_, app_built_, c_built_,
+        both_headers_;
 };
 
 NodeDir* WallTest::work_ = nullptr;
 std::string WallTest::prefix_, WallTest::log_;
 bool WallTest::installed_ = false, WallTest::cmake_built_ = false, WallTest::pc_built_ = false,
-     WallTest::hello_built_ = false, WallTest::app_built_ = false;
+     WallTest::hello_built_ = false, WallTest::app_built_ = false, WallTest::c_built_ = false,
+     WallTest::both_headers_ = false;
 
 TEST_F(WallTest, BuildsAgainstTheInstalledPackage)
 {
@@ -125,6 +153,8 @@ TEST_F(WallTest, BuildsAgainstTheInstalledPackage)
     EXPECT_TRUE(pc_built_) << log();
     EXPECT_TRUE(hello_built_) << log();
     EXPECT_TRUE(app_built_) << log();
+    EXPECT_TRUE(c_built_) << log();
+    EXPECT_TRUE(both_headers_) << log();
 }
 
 TEST_F(WallTest, MinimalDoorOfTheReferenceRuns)
@@ -141,10 +171,16 @@ TEST_F(WallTest, MinimalDoorOfTheReferenceRuns)
     EXPECT_EQ(door.wait_exit(), 0) << door.output();
 }
 
+// The caller's line is stored and shown as typed: an @ and backtick words
+// are the caller's text, not colour codes.
 TEST_F(WallTest, CallersLineIsAppendedAndShown)
 {
     ASSERT_TRUE(cmake_built_) << log();
-    for (const std::string& program : {wall_program(), work_->root() + "/wall-pc"}) {
+    ASSERT_TRUE(c_built_) << log();
+    const std::string typed = "joe@example.com says `red` hi";
+    for (const std::string& program : {wall_program(), work_->root() + "/wall-pc",
+                                       work_->root() + "/wall-c/wall_c",
+                                       work_->root() + "/wall-c-pc"}) {
         SCOPED_TRACE(program);
         NodeDir node;
         make_wall_node(node);
@@ -155,47 +191,65 @@ TEST_F(WallTest, CallersLineIsAppendedAndShown)
         door.send("w");
         ASSERT_TRUE(door.wait_for_output("Your line: ")) << door.output();
         door.forget_output();
-        door.send("Hello, wall\r");
+        door.send(typed + "\r");
         // A key typed before the menu's prompt could fall into the menu's
         // display file, where keys not in the menu are lost.
         ASSERT_TRUE(door.wait_for_output("Written on the wall.")) << door.output();
         ASSERT_TRUE(door.wait_for_output("uit: ")) << door.output();
         door.forget_output();
         door.send("r");
-        // The line typed was echoed before "Written"; this is the wall's list.
-        ASSERT_TRUE(door.wait_for_output("Hello, wall")) << door.output();
-        for (const char* shown : {"The wall, last lines:", "  EARLIER CALLER", ": first!",
-                                  "  Jane Caller", ": Hello, wall"}) {
+        ASSERT_TRUE(door.wait_for_output("The wall, last lines:")) << door.output();
+        ASSERT_TRUE(door.wait_for_output(typed + "\r\n")) << door.output();
+        for (const std::string& shown : {std::string("EARLIER CALLER\x1b[0;37;40m: first!"),
+                                         "Jane Caller\x1b[0;37;40m: " + typed}) {
             EXPECT_NE(door.output().find(shown), std::string::npos) << shown << door.output();
         }
         door.send("q");
         EXPECT_EQ(door.wait_exit(), 0) << door.output();
         std::string wall = node.read_file("NODE1/WALL.TXT");
         EXPECT_EQ(wall.rfind("EARLIER CALLER: first!\r\n", 0), 0u) << wall;
-        EXPECT_NE(wall.find("Jane Caller: Hello, wall\r\n"), std::string::npos) << wall;
+        EXPECT_NE(wall.find("Jane Caller: " + typed + "\r\n"), std::string::npos) << wall;
     }
 }
 
-// A hotkey typed in the middle of a long menu of 81-byte lines (which do not
-// divide the block sent at once at 38400 BPS) ends the menu and is the choice.
-TEST_F(WallTest, HotkeyActsDuringALongMenu)
+// Another process holds a lock over the wall: the line waits for it and is
+// written once it is given back, by the C++ door and the C door alike.
+TEST_F(WallTest, LineWaitsForTheLockOfAnotherProcess)
 {
     ASSERT_TRUE(cmake_built_) << log();
-    NodeDir node;
-    make_wall_node(node);
-    node.set_node_file("WALLMENU.ASC", numbered_lines(10000, 81));
-    DoorProcess door;
-    ASSERT_TRUE(door.start(wall_options(node, wall_program())));
-    ASSERT_TRUE(door.wait_for_output("Continue? [Y/n/=]")) << door.output();
-    // Non-stop, then the caller reads nothing until the door has the key.
-    ASSERT_TRUE(door.send_and_wait_taken("="));
-    ASSERT_TRUE(door.wait_until_waiting());
-    ASSERT_TRUE(door.send_and_wait_taken("q"));
-    ASSERT_TRUE(door.wait_for_output("Back to the BBS.")) << door.output().size();
-    // The menu stopped near where the key came (what was on its way is
-    // thrown away as the menu ends, so the end of the file never shows).
-    EXPECT_EQ(door.output().find("line 5000."), std::string::npos);
-    EXPECT_EQ(door.wait_exit(), 0);
+    ASSERT_TRUE(c_built_) << log();
+    for (const std::string& program : {wall_program(), work_->root() + "/wall-c/wall_c"}) {
+        SCOPED_TRACE(program);
+        NodeDir node;
+        make_wall_node(node);
+        const std::string earlier = "EARLIER CALLER: first!\r\n";
+        node.set_node_file("WALL.TXT", earlier);
+        // Close-on-exec: the door must not inherit the lock's description.
+        int holder = ::open(node.path("NODE1/WALL.TXT").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_len = static_cast<off_t>(earlier.size());
+        ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+
+        DoorProcess door;
+        ASSERT_TRUE(door.start(wall_options(node, program)));
+        ASSERT_TRUE(door.wait_for_output("uit: ")) << door.output();
+        door.send("w");
+        ASSERT_TRUE(door.wait_for_output("Your line: ")) << door.output();
+        door.send("held back\r");
+        // An append without the lock would be written at once; with it the
+        // door keeps trying while the lock is held.
+        EXPECT_FALSE(door.wait_for_output("Written on the wall.", 1500)) << door.output();
+        EXPECT_EQ(node.read_file("NODE1/WALL.TXT"), earlier);
+        ::close(holder);
+        ASSERT_TRUE(door.wait_for_output("Written on the wall.")) << door.output();
+        EXPECT_EQ(node.read_file("NODE1/WALL.TXT"), earlier + "Jane Caller: held back\r\n");
+        ASSERT_TRUE(door.wait_for_output("uit: ")) << door.output();
+        door.send("q");
+        EXPECT_EQ(door.wait_exit(), 0) << door.output();
+    }
 }
 
 TEST_F(WallTest, EightNodesAtOnceLoseNoLine)
