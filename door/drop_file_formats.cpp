@@ -733,10 +733,13 @@ bool door_read_whole_drop_file(DosStream* stream, std::string& bytes)
 {
     bytes.clear();
     if (!door_drop_file_fits(stream)) return false;
-    // One byte more than the limit tells a file that grew since.
-    bytes.resize(size_t(door_drop_file_limit) + 1);
-    bytes.resize(dos_fread(bytes.data(), 1, bytes.size(), stream));
-    return bytes.size() <= size_t(door_drop_file_limit);
+    // Read to its end, which may have moved since, but never past the limit.
+    char block[4096];
+    for (size_t n; (n = dos_fread(block, 1, sizeof block, stream)) > 0;) {
+        bytes.append(block, n);
+        if (bytes.size() > size_t(door_drop_file_limit)) return false;
+    }
+    return true;
 }
 
 bool door_read_text_format(DosStream* stream, TextFormat format)

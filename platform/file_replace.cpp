@@ -263,7 +263,6 @@ bool dos_replace_host_file(const std::string& host_path, const std::string& byte
     std::string temp = dir + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
 
     HeldSignals held;
-    NoFileSizeSignal no_signal;
     remove_stale_temporaries(dir, base);
 
     // The old bytes the new ones replace: equal ones need no write, and an
@@ -283,6 +282,7 @@ bool dos_replace_host_file(const std::string& host_path, const std::string& byte
             return false;
         }
     }
+    NoFileSizeSignal no_signal;
     auto in_place = [&](const std::string& why) {
         if (!old_read) {
             error = why + "; it cannot be read to rewrite it in place";
