@@ -1,6 +1,7 @@
 // The configuration file: value forms, the line scanner, every keyword
 // through a real start-up, the custom drop file, and hostile files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -320,6 +321,30 @@ TEST_F(CustomDropFileTest, NamesAreCutAndTimeDefaults)
     EXPECT_EQ(door.user_name[0], 'A');
     EXPECT_EQ(door.user_time_left, 30);  // no time line
     EXPECT_EQ(door.baud_rate, 0u);       // no port given
+}
+
+// The custom file read as text: CR LF ends a line as LF does, Ctrl-Z ends
+// the text. One larger than 1 MiB is not taken; a DOOR.SYS beside it is.
+TEST_F(CustomDropFileTest, LineEndsEndOfFileMarkAndSize)
+{
+    const std::string config = "CustomFileName CUSTOM.DAT\nCustomFileLine UserName\nCustomFileLine city\n"
+                               "CustomFileLine Security\n";
+    start_custom(config, "Jane Roe\r\nBerlin\r\x1A" "50\r\n");
+    EXPECT_EQ(door.info_type, info_custom);
+    EXPECT_STREQ(door.user_name, "Jane Roe");
+    EXPECT_STREQ(door.user_location, "Berlin\r");  // a CR alone is a character
+    EXPECT_EQ(door.user_security, 1);             // after the mark: no line
+
+    fresh_session();
+    write_file("DOOR.SYS", "John Doe\r\n0\r\n0\r\n20\r\nG\r\n");
+    write_file("CUSTOM.DAT", "");
+    ASSERT_EQ(truncate((dir / "CUSTOM.DAT").c_str(), 1024 * 1024 + 1), 0);
+    write_file("VESK.CFG", config + "BBSDir " + dir.string() + "\n");
+    door.config_reader = door_read_config;
+    door.config_file_name = "VESK.CFG";
+    door_init();
+    EXPECT_EQ(door.info_type, info_door_sys_short);
+    EXPECT_STREQ(door.user_name, "John Doe");
 }
 
 TEST_F(CustomDropFileTest, LocalModeBeforeOrAfterCustomFileName)
