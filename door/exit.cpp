@@ -14,6 +14,7 @@
 #include "door/log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/console_socket.h"
 #include "platform/dos_path.h"
 #include "platform/idle.h"
 #include "platform/process.h"
@@ -127,6 +128,7 @@ void door_end_session(uint8_t cause, uint16_t errorlevel, uint8_t hang_up_flag)
     serial_close();
     if (console_active()) idle_remove_source(console_input_fd());
     console_close();
+    console_socket_close();
     // Said on standard error once the console no longer holds the terminal.
     for (const std::string* said : {&return_failure, &write_back_said})
         if (!said->empty()) std::fprintf(stderr, "%s\n", said->c_str());

@@ -18,6 +18,7 @@
 #include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/console_socket.h"
 #include "platform/fatal_signal.h"
 #include "platform/fixed_text.h"
 #include "platform/idle.h"
@@ -258,6 +259,7 @@ void door_init_finish()
     door.status_enabled_seen = 1;
 
     if (console_open(door.baud_rate == 0)) idle_add_source(console_input_fd());
+    console_socket_open(door.node_number, door.user_name);
     screen_init();
     screen_window(1, 1, 80, 23);
 

@@ -39,6 +39,7 @@ void set_up_once()
     for (const char* name : {"RA", "QUICK", "PCB", "BBS", "TASK", "DOOR_LINE", "DOOR_SCREEN_DUMP"})
         unsetenv(name);
     setenv("DOOR_CONSOLE", "none", 1);
+    setenv("DOOR_CONSOLE_SOCKET", "none", 1);
     clock_install(&fuzz_clock);
     serial_install_device(&fuzz_line);
 }

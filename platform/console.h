@@ -1,5 +1,5 @@
-// The sysop's console: a presenter that shows the local screen array on a
-// terminal (code page 437 glyphs, the 16 PC colours, the cursor), and the
+// The sysop's console: the terminal the presenter shows the local screen
+// array on (code page 437 glyphs, the 16 PC colours, the cursor), and the
 // terminal the local keys come from. Setting DOOR_CONSOLE: "auto" (default:
 // standard input in a local session, none in a remote one), "none", or a
 // terminal device. A console that cannot be set up means no console.
@@ -16,9 +16,12 @@ void console_present();
 // Sounds the console's bell; nothing without a console.
 void console_bell();
 // Hands the terminal to a child program and takes it back afterwards.
+// Without a console of its own, the terminal of the attached console that
+// holds the keyboard (platform/console_socket.h) is the one handed over.
 void console_suspend();
 void console_resume();
-// The console's terminal, also while it is handed to a child; -1 without one.
+// The console's terminal, also while it is handed to a child; without one,
+// that of the attached console holding the keyboard; else -1.
 int console_terminal_fd();
 // Gives the terminal back before a last message goes to standard output or
 // error, when the console is that terminal, so the message is not written

@@ -135,6 +135,12 @@ int idle_look(int fd)
     return events;
 }
 
+int idle_seen(int fd)
+{
+    const Source* s = find(fd);
+    return s && fresh(*s, clock_instance().steady_coarse_ms()) ? s->events : 0;
+}
+
 void idle_forget(int fd)
 {
     if (Source* s = find(fd)) s->events = -1;

@@ -33,6 +33,10 @@ void idle_wait_at_most(int ms);
 // last wait or look found when that was less than a tick ago, otherwise
 // what a zero-timeout poll finds now.
 int idle_look(int fd);
+// What the last wait found of a source, never asking again: 0 when it
+// found nothing or was more than a tick ago. For a device's service, which
+// runs before and after each wait and must cost nothing while nothing came.
+int idle_seen(int fd);
 // A reader took bytes from the source (or found it otherwise than looked):
 // what was known of it no longer holds, and the next look asks again.
 void idle_forget(int fd);

@@ -3,6 +3,7 @@
 #include "platform/video.h"
 
 #include "platform/console.h"
+#include "platform/console_socket.h"
 
 #include <cstring>
 
@@ -78,6 +79,10 @@ bool video_cursor_shown()
            video.cursor_column < video_columns;
 }
 
-void bios_bell() { console_bell(); }
+void bios_bell()
+{
+    console_bell();
+    console_socket_bell();
+}
 
 void video_reset() { video = make_start_state(); }

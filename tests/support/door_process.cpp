@@ -89,7 +89,9 @@ DoorOptions DoorOptions::for_node(const NodeDir& node, const std::string& progra
     options.directory = node.node();
     options.screen_dump = node.root() + "/screen.bin";
     options.env = {"TERM=xterm", "PATH=/usr/bin:/bin", "HOME=" + node.root(),
-                   "DOOR_DRIVE_C=" + node.root(), "DOOR_CONSOLE=auto"};
+                   "DOOR_DRIVE_C=" + node.root(), "DOOR_CONSOLE=auto",
+                   // the console socket, vesk-node1.sock, in the node's tree
+                   "XDG_RUNTIME_DIR=" + node.root()};
     // A sanitizer build of the door reports as the tests ask.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = getenv(name)) options.env.push_back(std::string(name) + "=" + value);

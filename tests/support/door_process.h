@@ -46,8 +46,9 @@ struct DoorOptions {
 
     // The door in the node's directory with a clean environment: TERM=xterm,
     // PATH, HOME, DOOR_DRIVE_C = the node's root, DOOR_CONSOLE=auto (the
-    // terminal), the screen dump at <root>/screen.bin, and the sanitizer
-    // settings of the test run when set.
+    // terminal), XDG_RUNTIME_DIR = the node's root (so the console socket
+    // is <root>/vesk-node1.sock), the screen dump at <root>/screen.bin, and
+    // the sanitizer settings of the test run when set.
 #ifdef VESK_BUILD_DIR
     static DoorOptions for_node(const NodeDir& node) { return for_node(node, vesk_program()); }
 #endif

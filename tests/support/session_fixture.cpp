@@ -43,6 +43,7 @@ void SessionTest::fresh_process()
     clock_install(&clock);
     host_set_exit_handler(throw_program_end);
     setenv("DOOR_CONSOLE", "none", 1);
+    setenv("DOOR_CONSOLE_SOCKET", "none", 1);
     for (const char* name : {"TASK", "RA", "QUICK", "PCB", "BBS"}) unsetenv(name);
     door_control_reset();
     door_kernel_reset();
