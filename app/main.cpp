@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/attach.h"
 #include "app/language_door.h"
 #include "vesk/version.h"
 
@@ -13,6 +14,7 @@ namespace {
 // other sections are in docs/vesk.h2m).
 const char usage[] =
     "Usage: vesk [CONFIGURATION-FILE]\n"
+    "  or:  vesk attach [NODE | SOCKET] | --list\n"
     "  or:  vesk --help | --version\n"
     "The VESK language door: the caller chooses the language in which the BBS\n"
     "talks to them; the number is stored in record 1 of the node's\n"
@@ -27,12 +29,21 @@ const char usage[] =
     "  DOOR_CHARSET      cp437, utf8 or auto (asks a telnet client); unset, auto\n"
     "                    on a telnet socket and cp437 on other lines\n"
     "  DOOR_CONSOLE      the sysop's screen: auto (default), none, or a terminal\n"
+    "  DOOR_CONSOLE_SOCKET  the console socket vesk attach reaches: auto (default,\n"
+    "                    vesk-nodeN.sock in $XDG_RUNTIME_DIR, /run/vesk or here),\n"
+    "                    none, or a path\n"
+    "  DOOR_CONSOLE_GROUP  a group whose users may attach too (socket mode 0660)\n"
     "  DOOR_SCREEN_DUMP  file the local screen is written to on SIGUSR1\n"
     "  DOOR_SYSLOG       on: the activity log's lines to the system log as well\n"
     "  DOOR_DRIVE_C ...  host directory of a DOS drive letter (C: is / unset)\n"
     "  TASK              the node number\n"
     "  RA QUICK PCB BBS  further directories searched for the drop file\n"
     "  COMSPEC PATH      the command interpreter and the program search path\n"
+    "\n"
+    "Attaching to a running door (vesk attach --help):\n"
+    "  vesk attach NODE  this terminal becomes the sysop's console of the door on\n"
+    "                    the node (or SOCKET, a path); Ctrl-] detaches\n"
+    "  vesk attach --list  the running nodes and their callers\n"
     "\n"
     "Drop files:\n"
     "  read              the newest found in BBSDir, the working directory, then\n"
@@ -76,6 +87,7 @@ int main(int argc, char** argv)
             std::fputs(usage, stdout);
             return 0;
         }
+        if (std::strcmp(argv[1], "attach") == 0) return attach_main(argc - 2, argv + 2);
         if (std::strcmp(argv[1], "--version") == 0) {
             std::printf("vesk %s\n", VESK_VERSION);
             return 0;

@@ -11,6 +11,8 @@ set(VESK_PUBLIC_HEADERS
   session/chat.h session/kernel.h session/spawn.h session/status_line.h
   platform/clock.h platform/dos_file.h platform/dos_path.h platform/fixed_text.h
   platform/process.h
+  platform/console_protocol.h platform/console_socket.h platform/keyboard.h platform/presenter.h
+  platform/video.h
   bbsdata/doors_tmp.h bbsdata/file_utils.h bbsdata/message_files.h bbsdata/node.h
   bbsdata/record_file.h bbsdata/sysdat1.h bbsdata/sysdat2.h bbsdata/text_files.h
   bbsdata/users.h bbsdata/whoson.h)

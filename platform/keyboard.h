@@ -25,6 +25,7 @@ enum : uint16_t {
     bios_key_alt_k = 0x2500,
     bios_key_alt_l = 0x2600,
     bios_key_alt_n = 0x3100,
+    bios_key_ctrl_right_bracket = 0x1B1D,  // Ctrl-], which detaches an attached console
 };
 
 // The BIOS code of Alt with a letter or digit, 0 when there is none.

@@ -1,0 +1,451 @@
+// The attach client: finds the socket (a node number looked up in the
+// runtime directories and the working directory, or a path), checks the
+// door's greeting, then runs one loop: the door's messages keep a copy of
+// its screen that the presenter draws, and the terminal's bytes become keys
+// through the console's own key decoder.
+#include "app/attach.h"
+
+#include "vesk/console.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// How long a door may take to greet a client.
+constexpr int greeting_ms = 5000;
+
+const char usage[] =
+    "Usage: vesk attach [NODE | SOCKET]\n"
+    "       vesk attach --list\n"
+    "\n"
+    "Attaches this terminal to the sysop's console of a running door: its local\n"
+    "screen is drawn here and the keys typed here are the sysop's keys (Alt-C\n"
+    "chat, Alt-J shell, Alt-H hang up, F1-F10, Up and Down, ...). Ctrl-] detaches;\n"
+    "the door goes on. The first console attached holds the keyboard, others watch.\n"
+    "NODE is a node number, whose socket vesk-nodeNODE.sock is looked for in\n"
+    "$XDG_RUNTIME_DIR, /run/vesk and the working directory; SOCKET is a path.\n"
+    "Without either, attaches to the one node running, or lists them.\n";
+
+// What the client knows of the door.
+struct DoorView {
+    bool version_seen = false;
+    bool greeted = false;  // the node message came
+    uint16_t node = 0;
+    std::string caller;
+    bool screen_seen = false;
+    uint8_t cells[video_page_bytes] = {};
+    ConsoleCursor cursor;
+    bool holds_keyboard = false;
+    bool bell = false;
+    bool ended = false;
+    // A pause or resume to act on before the next message is taken.
+    ConsoleMessageType handover = ConsoleMessageType::end;
+    bool handover_due = false;
+    int refused = 0;  // the reason, 0 while not refused
+    bool broken = false;  // the door's bytes were not the protocol
+};
+
+// Takes the door's bytes into the view; inbox keeps a message not yet whole.
+void take_bytes(DoorView& view, std::string& inbox, const char* bytes, size_t length)
+{
+    if (length > 0) inbox.append(bytes, length);
+    const auto* data = reinterpret_cast<const uint8_t*>(inbox.data());
+    size_t at = 0;
+    if (!view.version_seen && !inbox.empty()) {
+        if (data[0] != console_protocol_version) {
+            view.broken = true;
+            return;
+        }
+        view.version_seen = true;
+        at = 1;
+    }
+    ConsoleMessage m;
+    while (!view.broken && !view.ended && !view.handover_due) {
+        long used = console_parse_from_door(data + at, inbox.size() - at, m);
+        if (used == 0) break;
+        // The door greets with the node, or refuses.
+        if (used < 0 || (!view.greeted && m.type != ConsoleMessageType::node &&
+                         m.type != ConsoleMessageType::refused)) {
+            view.broken = true;
+            break;
+        }
+        at += static_cast<size_t>(used);
+        switch (m.type) {
+        case ConsoleMessageType::node:
+            view.greeted = true;
+            view.node = m.number;
+            view.caller = m.name;
+            break;
+        case ConsoleMessageType::keyboard: view.holds_keyboard = m.flag == 1; break;
+        case ConsoleMessageType::screen:
+            std::memcpy(view.cells, m.bytes, video_page_bytes);
+            view.cursor = m.cursor;
+            view.screen_seen = true;
+            break;
+        case ConsoleMessageType::update: std::memcpy(view.cells + m.offset, m.bytes, m.length); break;
+        case ConsoleMessageType::cursor: view.cursor = m.cursor; break;
+        case ConsoleMessageType::bell: view.bell = true; break;
+        case ConsoleMessageType::refused:
+            view.refused = m.flag ? m.flag : -1;
+            view.ended = true;
+            break;
+        case ConsoleMessageType::end: view.ended = true; break;
+        case ConsoleMessageType::pause:
+        case ConsoleMessageType::resume:
+            view.handover = m.type;
+            view.handover_due = true;
+            break;
+        }
+    }
+    inbox.erase(0, at);
+}
+
+int connect_to(const std::string& path)
+{
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+bool send_bytes(int fd, const std::string& bytes)
+{
+    return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// Reads from the door until the view has what done asks, the door ends the
+// connection, or the deadline passes.
+bool read_until(int fd, DoorView& view, std::string& inbox, bool (*done)(const DoorView&))
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(greeting_ms);
+    while (!done(view) && !view.broken && !view.ended) {
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        deadline - std::chrono::steady_clock::now())
+                                        .count());
+        if (left <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, left) < 0 && errno != EINTR) return false;
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buffer[8192];
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        take_bytes(view, inbox, buffer, static_cast<size_t>(n));
+    }
+    return done(view);
+}
+
+std::vector<std::string> search_directories()
+{
+    std::vector<std::string> directories = console_socket_directories();
+    char here[4096];
+    if (getcwd(here, sizeof here)) directories.push_back(here);
+    return directories;
+}
+
+bool is_socket(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// The sockets of every node in the directories searched, each path once.
+std::vector<std::string> node_sockets()
+{
+    std::vector<std::string> found;
+    for (const std::string& directory : search_directories()) {
+        DIR* dir = opendir(directory.c_str());
+        if (!dir) continue;
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.rfind("vesk-node", 0) != 0 || name.size() < 15 ||
+                name.compare(name.size() - 5, 5, ".sock") != 0)
+                continue;
+            std::string path = directory + "/" + name;
+            bool seen = false;
+            for (const std::string& other : found) seen = seen || other == path;
+            if (!seen && is_socket(path)) found.push_back(path);
+        }
+        closedir(dir);
+    }
+    return found;
+}
+
+bool all_digits(const char* text)
+{
+    if (!*text) return false;
+    for (const char* p = text; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    return true;
+}
+
+const char* refusal_text(int reason)
+{
+    switch (reason) {
+    case console_refused_user: return "this user may not attach to it";
+    case console_refused_full: return "as many consoles as it takes are attached";
+    default: return "it refused";
+    }
+}
+
+struct Greeting {
+    int fd = -1;
+    DoorView view;
+    std::string inbox;
+    bool live = false;  // a door answered
+};
+
+// Sends the version byte, with the terminal when one is given.
+bool send_version(int fd, int terminal)
+{
+    char version = static_cast<char>(console_protocol_version);
+    iovec part{&version, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    if (terminal >= 0) {
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&header);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &terminal, sizeof terminal);
+    }
+    return sendmsg(fd, &header, MSG_NOSIGNAL) == 1;
+}
+
+// Connects and reads the greeting (or the refusal); an attaching client
+// sends its terminal along.
+Greeting greet(const std::string& path, int terminal = -1)
+{
+    Greeting g;
+    g.fd = connect_to(path);
+    if (g.fd < 0) return g;
+    g.live = true;
+    if (!send_version(g.fd, terminal)) return g;
+    read_until(g.fd, g.view, g.inbox, [](const DoorView& v) { return v.greeted && v.screen_seen; });
+    return g;
+}
+
+int list_nodes()
+{
+    int shown = 0;
+    for (const std::string& path : node_sockets()) {
+        Greeting g = greet(path);
+        if (g.fd >= 0) close(g.fd);
+        if (!g.live) continue;  // a socket a door left when it died
+        if (shown++ == 0) std::printf("%-5s %-35s %s\n", "NODE", "CALLER", "SOCKET");
+        if (g.view.refused)
+            std::printf("%-5s %-35s %s\n", "?", "(not permitted)", path.c_str());
+        else if (g.view.greeted)
+            std::printf("%-5u %-35s %s\n", unsigned{g.view.node}, g.view.caller.c_str(), path.c_str());
+        else
+            std::printf("%-5s %-35s %s\n", "?", "(no answer)", path.c_str());
+    }
+    if (shown == 0) std::printf("No node offers its console.\n");
+    return 0;
+}
+
+// The socket the argument names; "" with a message when there is none.
+std::string find_socket(const char* argument)
+{
+    if (!argument) {
+        std::vector<std::string> sockets;
+        for (const std::string& path : node_sockets()) {
+            int fd = connect_to(path);
+            if (fd < 0) continue;
+            close(fd);
+            sockets.push_back(path);
+        }
+        if (sockets.size() == 1) return sockets[0];
+        if (sockets.empty()) std::fprintf(stderr, "vesk attach: no node offers its console\n");
+        else {
+            std::fprintf(stderr, "vesk attach: several nodes run; name one:\n");
+            list_nodes();
+        }
+        return "";
+    }
+    if (!all_digits(argument)) return argument;
+    const std::string name = console_socket_file_name(std::atoi(argument));
+    for (const std::string& directory : search_directories())
+        if (is_socket(directory + "/" + name)) return directory + "/" + name;
+    std::fprintf(stderr, "vesk attach: node %s offers no console (no %s found)\n", argument, name.c_str());
+    return "";
+}
+
+void draw(DoorView& view)
+{
+    ScreenImage image{view.cells, view.cursor.row, view.cursor.column, view.cursor.shown};
+    presenter_draw(image);
+    if (view.bell) presenter_bell();
+    view.bell = false;
+}
+
+enum class Ending { detached, door_ended, lost };
+
+// Lets go of the terminal for a child program of the door (its interrupt
+// and quit keys are then the child's business), or takes it back.
+bool hand_over(int fd, bool pause)
+{
+    static struct sigaction old_int {}, old_quit {};
+    if (pause) {
+        if (presenter_suspended()) return true;
+        presenter_suspend();
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &old_int);
+        sigaction(SIGQUIT, &ignore, &old_quit);
+        std::string out;
+        console_put_pause(out);
+        return send_bytes(fd, out);
+    }
+    if (!presenter_suspended()) return true;
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    presenter_resume();
+    return true;
+}
+
+// The loop of an attached console, until Ctrl-], the door's end or a lost
+// connection.
+Ending run_console(int fd, DoorView& view, std::string& inbox)
+{
+    KeyDecoder decoder;
+    auto last_key_byte = std::chrono::steady_clock::now();
+    draw(view);
+    for (;;) {
+        if (view.ended) return Ending::door_ended;
+        if (view.broken) return Ending::lost;
+        // While a child program of the door has the terminal, only the
+        // door is listened to.
+        pollfd p[2] = {{fd, POLLIN, 0}, {presenter_suspended() ? -1 : 0, POLLIN, 0}};
+        // A sequence left open waits only for the quiet time that ends it.
+        int timeout = key_decoder_partial(decoder) || decoder.after_cr ? keyboard_quiet_ms : -1;
+        int ready = poll(p, 2, timeout);
+        if (ready < 0 && errno != EINTR) return Ending::lost;
+        std::vector<uint16_t> keys;
+        if (ready > 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            uint8_t bytes[512];
+            ssize_t n = read(0, bytes, sizeof bytes);
+            if (n <= 0 && !(n < 0 && errno == EINTR)) return Ending::detached;  // the terminal went away
+            if (n > 0) {
+                key_decoder_feed(decoder, bytes, static_cast<size_t>(n), keys);
+                last_key_byte = std::chrono::steady_clock::now();
+            }
+        } else if (std::chrono::steady_clock::now() - last_key_byte >=
+                   std::chrono::milliseconds(keyboard_quiet_ms)) {
+            key_decoder_finish(decoder, keys);
+        }
+        std::string out;
+        for (uint16_t key : keys) {
+            if (key == bios_key_ctrl_right_bracket) {
+                if (!out.empty()) send_bytes(fd, out);
+                return Ending::detached;
+            }
+            if (view.holds_keyboard) console_put_key(out, key);
+            else view.bell = true;  // a watcher's keys go nowhere: say so
+        }
+        if (!out.empty() && !send_bytes(fd, out)) return Ending::lost;
+        if (ready > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char buffer[16384];
+            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n == 0 || (n < 0 && errno != EINTR)) return view.ended ? Ending::door_ended : Ending::lost;
+            if (n > 0) take_bytes(view, inbox, buffer, static_cast<size_t>(n));
+            while (view.handover_due) {
+                view.handover_due = false;
+                if (!hand_over(fd, view.handover == ConsoleMessageType::pause)) return Ending::lost;
+                take_bytes(view, inbox, nullptr, 0);
+            }
+        }
+        draw(view);
+    }
+}
+
+int attach(const char* argument)
+{
+    const std::string path = find_socket(argument);
+    if (path.empty()) return 1;
+    if (!isatty(0)) {
+        std::fprintf(stderr, "vesk attach: standard input is not a terminal\n");
+        return 1;
+    }
+    Greeting g = greet(path, 0);
+    if (g.fd < 0) {
+        std::fprintf(stderr, "vesk attach: cannot connect to %s: %s\n", path.c_str(),
+                     g.live ? "no greeting" : std::strerror(errno));
+        return 1;
+    }
+    if (g.view.refused) {
+        std::fprintf(stderr, "vesk attach: the door at %s refused: %s\n", path.c_str(), refusal_text(g.view.refused));
+        close(g.fd);
+        return 1;
+    }
+    if (!g.view.greeted || !g.view.screen_seen) {
+        std::fprintf(stderr, "vesk attach: %s did not answer as a door's console\n", path.c_str());
+        close(g.fd);
+        return 1;
+    }
+    if (!presenter_open(0)) {
+        std::fprintf(stderr, "vesk attach: cannot use this terminal\n");
+        close(g.fd);
+        return 1;
+    }
+    Ending ending = run_console(g.fd, g.view, g.inbox);
+    presenter_close();
+    close(g.fd);
+    switch (ending) {
+    case Ending::detached: std::printf("Detached from node %u.\n", unsigned{g.view.node}); return 0;
+    case Ending::door_ended: std::printf("The door on node %u has ended.\n", unsigned{g.view.node}); return 0;
+    case Ending::lost: break;
+    }
+    std::fprintf(stderr, "vesk attach: the connection to node %u was lost\n", unsigned{g.view.node});
+    return 1;
+}
+
+}  // namespace
+
+int attach_main(int argc, char** argv)
+{
+    const char* argument = nullptr;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--list") == 0) return list_nodes();
+        if (argument || argv[i][0] == '-') {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+        argument = argv[i];
+    }
+    return attach(argument);
+}
