@@ -111,6 +111,9 @@ def door_env(root, remote=False):
     env = {"TERM": "xterm", "PATH": "/usr/bin:/bin", "HOME": root, "DOOR_DRIVE_C": root}
     if remote:
         env["DOOR_LINE"] = "stdio"
+    # bench/console_idle.sh runs the door with the console socket on and off.
+    if "DOOR_CONSOLE_SOCKET" in os.environ:
+        env["DOOR_CONSOLE_SOCKET"] = os.environ["DOOR_CONSOLE_SOCKET"]
     return env
 
 
