@@ -249,7 +249,9 @@ Greeting greet(const std::string& path, int terminal = -1)
     g.fd = connect_to(path);
     if (g.fd < 0) return g;
     g.live = true;
-    if (!send_version(g.fd, terminal)) return g;
+    // A door that refuses may close before the version byte is sent: what
+    // it said is still there to read.
+    send_version(g.fd, terminal);
     read_until(g.fd, g.view, g.inbox, [](const DoorView& v) { return v.greeted && v.screen_seen; });
     return g;
 }
@@ -370,8 +372,8 @@ Ending run_console(int fd, DoorView& view, std::string& inbox)
                 if (!out.empty()) send_bytes(fd, out);
                 return Ending::detached;
             }
-            if (view.holds_keyboard) console_put_key(out, key);
-            else view.bell = true;  // a watcher's keys go nowhere: say so
+            // The door takes them only from the client holding the keyboard.
+            console_put_key(out, key);
         }
         if (!out.empty() && !send_bytes(fd, out)) return Ending::lost;
         if (ready > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {

@@ -253,11 +253,19 @@ bool serve()
         idle_forget(state.listen_fd);
         accept_clients();
     }
+    // In order of attaching: when the holder has left, the next one's keys
+    // that came after are already its own.
     bool keys = false;
-    for (size_t i = state.clients.size(); i-- > 0;) {
-        if (idle_seen(state.clients[i].fd) == 0) continue;
-        idle_forget(state.clients[i].fd);
-        if (!read_client(i, keys)) drop_client(i);
+    for (size_t i = 0; i < state.clients.size();) {
+        const int fd = state.clients[i].fd;
+        if (idle_seen(fd) != 0) {
+            idle_forget(fd);
+            if (!read_client(i, keys)) {
+                drop_client(i);
+                continue;
+            }
+        }
+        ++i;
     }
     send_changes();
     return keys;
