@@ -107,7 +107,9 @@ TEST_F(FileReplaceTest, AccessRightsKeptExactly)
     EXPECT_EQ(acl_text(file()), before);
     EXPECT_EQ(stat_of(file()).st_mode, mode_before);
     // The user the entry names may still write it.
-    EXPECT_TRUE(replace("nobody's bytes", true).ok);
+    if (geteuid() == 0) {
+        EXPECT_TRUE(replace("nobody's bytes", true).ok);
+    }
 
     for (mode_t mode : {0200, 0600, 0640, 0604, 0660, 0666, 0777, 02750}) {
         SCOPED_TRACE(mode);
@@ -125,6 +127,7 @@ TEST_F(FileReplaceTest, AccessRightsKeptExactly)
                                         "\n");
     }
     // Owner and group stay, even where they are not the writer's.
+    if (geteuid() != 0) return;
     chown(file().c_str(), nobody, nobody);
     ASSERT_TRUE(replace("owned by nobody").ok);
     EXPECT_EQ(stat_of(file()).st_uid, uid_t(nobody));
