@@ -1,7 +1,14 @@
-# cmake --install: the public headers under include/vesk/, the static
-# libraries, the CMake package (find_package(Vesk) -> Vesk::runtime,
-# Vesk::bbsdata) and the pkg-config file vesk.pc.
+# cmake --install, in the GNU layout (GNUInstallDirs), in two parts that are
+# also the two Debian packages cpack -G DEB builds:
+#   door: the programs vesk and bbsdata, their man pages, the README;
+#   dev:  the public headers under include/vesk/, the static libraries, the
+#         CMake package (find_package(Vesk) -> Vesk::runtime, Vesk::bbsdata),
+#         the pkg-config file vesk.pc and the reference for door authors.
+include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+
+set(VESK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vesk)
+set(VESK_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # The headers a door may reach from the umbrella headers of include/vesk/.
 set(VESK_PUBLIC_HEADERS
@@ -18,10 +25,13 @@ set(VESK_PUBLIC_HEADERS
   bbsdata/users.h bbsdata/whoson.h)
 foreach(header ${VESK_PUBLIC_HEADERS})
   get_filename_component(folder ${header} DIRECTORY)
-  install(FILES ${CMAKE_SOURCE_DIR}/${header} DESTINATION include/vesk/${folder})
+  install(FILES ${CMAKE_SOURCE_DIR}/${header}
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vesk/${folder} COMPONENT dev)
 endforeach()
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/vesk DESTINATION include FILES_MATCHING PATTERN "*.h")
-install(FILES ${CMAKE_BINARY_DIR}/include/vesk/version.h DESTINATION include/vesk)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/vesk DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT dev FILES_MATCHING PATTERN "*.h")
+install(FILES ${CMAKE_BINARY_DIR}/include/vesk/version.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vesk COMPONENT dev)
 
 set(vesk_installed_libraries vesk_platform vesk_screen vesk_serial vesk_runtime vesk_bbsdata)
 foreach(lib ${vesk_installed_libraries})
@@ -31,22 +41,89 @@ foreach(lib ${vesk_installed_libraries})
     $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
     $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>
     $<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/include>
-    $<INSTALL_INTERFACE:include>
-    $<INSTALL_INTERFACE:include/vesk>)
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vesk>)
 endforeach()
-install(TARGETS ${vesk_installed_libraries} EXPORT VeskTargets ARCHIVE DESTINATION lib)
-install(EXPORT VeskTargets NAMESPACE Vesk:: DESTINATION lib/cmake/Vesk)
+install(TARGETS ${vesk_installed_libraries} EXPORT VeskTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+install(EXPORT VeskTargets NAMESPACE Vesk:: DESTINATION ${VESK_CMAKE_DIR} COMPONENT dev)
 
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/VeskConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/VeskConfig.cmake INSTALL_DESTINATION lib/cmake/Vesk)
+  ${CMAKE_BINARY_DIR}/VeskConfig.cmake INSTALL_DESTINATION ${VESK_CMAKE_DIR})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/VeskConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/VeskConfig.cmake ${CMAKE_BINARY_DIR}/VeskConfigVersion.cmake
-  DESTINATION lib/cmake/Vesk)
+  DESTINATION ${VESK_CMAKE_DIR} COMPONENT dev)
 
 # pkg-config: the libraries in link order (vesk.pc.in), then the system
-# libraries the host layer links, by name.
+# libraries the host layer links, by name. The prefix is found from the
+# file's own place, so an installed tree may be moved.
 list(TRANSFORM VESK_PLATFORM_LINK PREPEND " -l" OUTPUT_VARIABLE vesk_pc_system_libs)
 string(JOIN "" VESK_PC_LIBS ${vesk_pc_system_libs})
+file(RELATIVE_PATH VESK_PC_PREFIX /prefix/${VESK_PC_DIR} /prefix)
+string(REGEX REPLACE "/$" "" VESK_PC_PREFIX "${VESK_PC_PREFIX}")
+set(VESK_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+set(VESK_PC_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
 configure_file(${CMAKE_SOURCE_DIR}/cmake/vesk.pc.in ${CMAKE_BINARY_DIR}/vesk.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/vesk.pc DESTINATION lib/pkgconfig)
+install(FILES ${CMAKE_BINARY_DIR}/vesk.pc DESTINATION ${VESK_PC_DIR} COMPONENT dev)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/door-authors.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vesk-dev COMPONENT dev)
+
+# The programs and their man pages. help2man makes each page from the
+# program's --help and --version and the sections of docs/NAME.h2m, so the
+# help text is written once.
+set(vesk_programs vesk)
+if(TARGET bbsdata)
+  list(APPEND vesk_programs bbsdata)
+endif()
+install(TARGETS ${vesk_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT door)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vesk COMPONENT door)
+find_program(HELP2MAN help2man)
+if(HELP2MAN)
+  set(vesk_man_pages)
+  set(man_name_vesk "the BBS door that lets a caller choose the BBS's language")
+  set(man_name_bbsdata "look at and change the host BBS's data files")
+  foreach(program ${vesk_programs})
+    set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
+    add_custom_command(OUTPUT ${page}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${HELP2MAN} --no-info --section=1 "--name=${man_name_${program}}"
+              --include=${CMAKE_SOURCE_DIR}/docs/${program}.h2m --output=${page}
+              $<TARGET_FILE:${program}>
+      DEPENDS ${program} ${CMAKE_SOURCE_DIR}/docs/${program}.h2m
+      COMMENT "Man page ${program}(1)" VERBATIM)
+    list(APPEND vesk_man_pages ${page})
+  endforeach()
+  add_custom_target(man_pages ALL DEPENDS ${vesk_man_pages})
+  install(FILES ${vesk_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT door)
+else()
+  message(STATUS "help2man not found: no man pages (scripts/install-deps installs it)")
+endif()
+
+# cpack -G DEB: vesk (the door part) and vesk-dev (the dev part), installed
+# under /usr.
+set(CPACK_PACKAGE_NAME vesk)
+set(CPACK_PACKAGE_VENDOR "VESK Soft")
+set(CPACK_PACKAGE_CONTACT "VESK Soft <sysop@vesk.invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_COMPONENTS_ALL door dev)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_DOOR_PACKAGE_NAME vesk)
+set(CPACK_DEBIAN_DOOR_PACKAGE_DEPENDS "libc6")
+# The console draws through ncurses, loaded when a console is drawn.
+set(CPACK_DEBIAN_DOOR_PACKAGE_RECOMMENDS "libncursesw6")
+set(CPACK_DEBIAN_DOOR_DESCRIPTION "BBS door that lets a caller choose the BBS's language
+VESK shows the caller the languages of the node's LANGUAGE.MNU, stores the
+number chosen in the node's door exchange record and returns to the BBS.
+The bbsdata command looks at and changes the host BBS's data files.")
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME vesk-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libc6-dev")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "door runtime and BBS data library of VESK, for door authors
+Headers, static libraries, a CMake package (find_package(Vesk)) and a
+pkg-config file (vesk) for doors built on the VESK door runtime.")
+include(CPack)

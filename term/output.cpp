@@ -159,6 +159,7 @@ void door_putch(char ch)
 void door_printf(const char* format, ...)
 {
     door_ensure_started();
+    if (!format) return;  // no text
     if (!printf_buffer) {
         printf_buffer = new (std::nothrow) char[printf_buffer_size];
         if (!printf_buffer) return;
@@ -166,7 +167,7 @@ void door_printf(const char* format, ...)
     va_list args, again;
     va_start(args, format);
     va_copy(again, args);
-    int n = std::vsnprintf(printf_buffer, printf_buffer_size, format ? format : "", args);
+    int n = std::vsnprintf(printf_buffer, printf_buffer_size, format, args);
     va_end(args);
     // A longer text is formatted again into a buffer of its own size.
     std::string long_text;
