@@ -174,7 +174,10 @@ void RecordFile::open(const char* full_path)
         bbs_error_hook("Unable to open: %s", upper.c_str());
         return;
     }
-    stream = bbs_open_or_create(path);
+    // The path kept is upper-cased, and so is a DOS path opened (a new file
+    // gets the DOS name); a host path is opened as written.
+    text_copy(opened_path_, full_path[0] == '/' ? full_path : path);
+    stream = bbs_open_or_create(opened_path_);
     if (!stream) {
         bbs_error_hook("Unable to open: %s", path);
         return;
@@ -203,9 +206,9 @@ bool RecordFile::transfer(int32_t n, bool writing)
     // No record reaches the guard byte, so a transfer never waits on a guard.
     if (offset + record_size_ > int64_t(bbs_guard_offset)) return false;
     for (int pass = 0; pass < bbs_record_passes; ++pass) {
-        if (pass > 0 && path[0]) {
+        if (pass > 0 && opened_path_[0]) {
             char again[bbs_path_size];
-            text_copy(again, path);
+            text_copy(again, opened_path_);
             open(again);
         }
         if (!open_flag) return false;
@@ -288,7 +291,7 @@ BbsSequenceLock::BbsSequenceLock(RecordFile& file)
         return;
     }
     if (!file.open_flag) return;
-    guard_ = bbs_open_shared(file.path, "r+b", dos_deny_none);
+    guard_ = bbs_open_shared(file.opened_path(), "r+b", dos_deny_none);
     if (!guard_) return;
     // The holder keeps the guard for one short sequence of transfers, so the
     // wait polls in short steps (through the clock) up to 60 seconds in all.

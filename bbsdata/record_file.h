@@ -85,10 +85,13 @@ public:
     int32_t record_size() const { return record_size_; }
     BbsDir directory() const { return dir_; }
     const char* name() const { return name_; }
+    // The path the file was opened by: path, or a host path as written.
+    const char* opened_path() const { return opened_path_; }
     void clear_record();
 
 private:
     bool transfer(int32_t n, bool writing);
+    char opened_path_[bbs_path_size] = {};  // path as given to open
     int32_t record_size_;
     BbsDir dir_;
     const char* name_;

@@ -47,7 +47,8 @@ std::string join(const std::string& dir, const std::string& name)
 }
 
 // The entry of the directory whose name equals the component without regard
-// to case; the smallest such name when several differ only in case.
+// to case: the exact name when it is there, else the smallest such name when
+// several differ only in case.
 bool find_case_insensitive(const std::string& dir, const std::string& component,
                            std::string& found)
 {
@@ -56,6 +57,11 @@ bool find_case_insensitive(const std::string& dir, const std::string& component,
     bool any = false;
     while (dirent* entry = readdir(d)) {
         if (strcasecmp(entry->d_name, component.c_str()) != 0) continue;
+        if (component == entry->d_name) {  // the exact name (a dangling link) wins
+            found = entry->d_name;
+            any = true;
+            break;
+        }
         if (!any || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
         any = true;
     }
@@ -78,15 +84,54 @@ std::string working_directory()
 
 namespace {
 
-// A DOS path taken apart: where it starts, and its components.
+// A path taken apart: where it starts ("" for the working directory), and
+// its components.
 struct SplitPath {
     std::string base;
     std::vector<std::string> components;
 };
 
+void split_components(const char* rest, std::vector<std::string>& components)
+{
+    std::string part;
+    for (const char* p = rest;; ++p) {
+        if (*p == '\0' || is_separator(*p)) {
+            if (!part.empty()) components.push_back(part);
+            part.clear();
+            if (*p == '\0') break;
+        } else {
+            part += *p;
+        }
+    }
+}
+
+// How many directories the working directory lies below the drive's root;
+// -1 when it lies outside the drive.
+int working_depth(const std::string& root)
+{
+    std::string cwd = working_directory();
+    std::string base = root;
+    if (char* real = realpath(root.c_str(), nullptr)) {  // cwd is canonical too
+        base = real;
+        std::free(real);
+    }
+    if (cwd.empty()) return -1;
+    if (base == "/") base.clear();
+    if (cwd == base || (base.empty() && cwd == "/")) return 0;
+    if (cwd.compare(0, base.size() + 1, base + "/") != 0) return -1;
+    return int(std::count(cwd.begin() + long(base.size()), cwd.end(), '/'));
+}
+
 bool split(const char* dos_path, SplitPath& out)
 {
     if (!dos_path) return false;
+    // A host path is taken as written, from the host's root whatever drive
+    // C: maps to: the kernel resolves its "." and "..".
+    if (dos_path[0] == '/') {
+        out.base = "/";
+        split_components(dos_path, out.components);
+        return true;
+    }
     const char* rest = dos_path;
     int drive = current_drive;
     bool drive_given = false;
@@ -109,42 +154,71 @@ bool split(const char* dos_path, SplitPath& out)
         out.base = "";  // relative to the working directory
     }
 
-    std::string part;
-    for (const char* p = rest;; ++p) {
-        if (*p == '\0' || is_separator(*p)) {
-            if (!part.empty()) out.components.push_back(part);
-            part.clear();
-            if (*p == '\0') break;
-        } else {
-            part += *p;
+    // As DOS reads them: "." is dropped, ".." takes away the directory before
+    // it, and at the root of the drive it stays at the root, so that no DOS
+    // path leaves the host directory of its drive.
+    std::vector<std::string> parts;
+    split_components(rest, parts);
+    int room = -2;  // ".." a relative path may climb; -2 until asked, -1 no bound
+    int climbed = 0;
+    for (std::string& c : parts) {
+        if (c == ".") continue;
+        if (c != "..") {
+            out.components.push_back(std::move(c));
+            continue;
+        }
+        if (!out.components.empty() && out.components.back() != "..") {
+            out.components.pop_back();
+            continue;
+        }
+        if (!out.base.empty()) continue;  // at the root of the drive
+        if (room == -2) room = working_depth(root);
+        if (room == -1 || climbed < room) {
+            out.components.push_back(c);
+            ++climbed;
         }
     }
     return true;
 }
 
-std::string as_written(const SplitPath& split_path)
+// The path of the first count components.
+std::string prefix(const SplitPath& split_path, size_t count)
 {
     std::string path = split_path.base;
-    for (const std::string& c : split_path.components) path = join(path, c);
+    for (size_t i = 0; i < count; ++i) path = join(path, split_path.components[i]);
+    return path;
+}
+
+std::string as_written(const SplitPath& split_path)
+{
+    std::string path = prefix(split_path, split_path.components.size());
     return path.empty() ? "." : path;
 }
 
-// Walks component by component, taking the exact name when it exists, a
-// name that differs only in case otherwise, and the name as given when
-// neither exists (a new file, or a directory that is not there). The first
-// component missing ends the walk, so one directory at most is listed.
+// The path found for one that does not exist as written. The longest part
+// that exists as written is used as written (found from the end, one stat a
+// step, no listing); below it each component takes the exact name when it
+// exists, a name that differs only in case otherwise, and the name as given
+// when neither does (a new file, a directory that is not there), which ends
+// the matching. Only directories below that part are ever listed.
 std::string by_case(const SplitPath& split_path)
 {
-    std::string path = split_path.base;
-    bool walking = true;
+    const std::vector<std::string>& c = split_path.components;
+    const size_t n = c.size();
+    if (n == 0) return as_written(split_path);
+    size_t k = n - 1;  // the whole path is known to be missing
     struct stat st{};
-    for (const std::string& c : split_path.components) {
-        std::string name = c;
-        if (walking && c != "." && c != "..") {
-            std::string candidate = join(path, c);
-            if (lstat(candidate.c_str(), &st) != 0) {
-                std::string found;
-                if (find_case_insensitive(path, c, found))
+    while (k > 0 && stat(prefix(split_path, k).c_str(), &st) != 0) --k;
+    std::string path = prefix(split_path, k);
+    bool walking = true;
+    for (size_t i = k; i < n; ++i) {
+        std::string name = c[i];
+        if (walking && name != "." && name != "..") {
+            // Below a name found by case the next may well exist as written.
+            bool exact = i > k && lstat(join(path, name).c_str(), &st) == 0;
+            std::string found;
+            if (!exact) {
+                if (find_case_insensitive(path, name, found))
                     name = found;
                 else
                     walking = false;

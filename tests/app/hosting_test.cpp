@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -266,6 +267,63 @@ TEST(Hosting, ConfigurationFileThatIsNotAPlainFileIsRefused)
                 << said;
         }
     }
+}
+
+// Every file below a directory, by its path from there.
+std::vector<std::string> files_below(const std::string& dir)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (!entry.is_directory()) files.push_back(entry.path().string().substr(dir.size()));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A main directory that SYSDAT2.DAT names by a host path is taken as
+// written: a session reads and creates its files there, never in the case
+// twin beside it (another system's MAIN), and (seen through strace when it
+// can run) lists no directory above the BBS.
+TEST(Hosting, HostPathOfTheMainDirectoryIsTakenAsWritten)
+{
+    NodeDir node;
+    make_remote_node(node, three_languages);
+    std::filesystem::create_directories(node.path("main/MWORK"));
+    node.write_file("MAIN/SYSDAT1.DAT", std::string(4096, 'T'));
+    node.set_sysdat2(node.path("main"));
+    const std::vector<std::string> twin = files_below(node.main());
+
+    const std::string trace = node.path("openat.txt");
+    const bool traced = access("/usr/bin/strace", X_OK) == 0;
+    DoorOptions options = remote_options(node);
+    if (traced) {
+        options.args = {"-f", "-qq", "-e", "trace=openat", "-o", trace, options.program};
+        options.program = "/usr/bin/strace";
+    }
+    DoorProcess door;
+    ASSERT_TRUE(door.start(options));
+    ASSERT_TRUE(door.wait_for_output(prompt_text)) << door.output();
+    door.send("2\r");
+    EXPECT_EQ(door.wait_exit(), 0) << door.output();
+    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(2));
+    EXPECT_EQ(files_below(node.main()), twin);
+    EXPECT_TRUE(node.exists("main/SYSDAT1.DAT"));
+    EXPECT_TRUE(node.exists("main/MWORK/USERS.DAT"));
+
+    if (!traced) GTEST_SKIP() << "no strace: the listings are not seen";
+    std::ifstream in(trace);
+    std::string line;
+    int listings = 0;
+    while (std::getline(in, line)) {
+        if (line.find("O_DIRECTORY") == std::string::npos) continue;
+        size_t open_quote = line.find('"');
+        std::string path = line.substr(open_quote + 1, line.find('"', open_quote + 1) - open_quote - 1);
+        ++listings;
+        // A relative path is below the working directory, the node's.
+        if (path[0] == '/') {
+            EXPECT_EQ(path.rfind(node.root() + "/", 0), 0u) << line;
+        }
+    }
+    EXPECT_GT(listings, 0) << "the drop-file search lists the node directory";
 }
 
 // The drop-file error reaches standard error when standard output is the

@@ -43,18 +43,35 @@ TEST(ClearBits, KeepsBitsBeforeTheFirst)
 
 using RecordFileTest = BbsTest;
 
+// The path kept is upper-cased. A DOS path is opened so, and a new file gets
+// the DOS name; a host path is opened as written, and a new file keeps the
+// name as given.
 TEST_F(RecordFileTest, OpenCreatesMissingFileAndUpperCasesPath)
 {
-    RecordFile file(42, BbsDir::node, "NWORK\\doors.tmp");
-    file.open_by_name();
-    ASSERT_TRUE(file.open_flag);
-    // Opened by the upper-cased path, so a new file gets the DOS name.
-    EXPECT_TRUE(dirs.exists("NODE1/NWORK/DOORS.TMP"));
-    EXPECT_EQ(dirs.read_file("NODE1/NWORK/DOORS.TMP"), "");
-    std::string upper = dirs.node() + "\\NWORK\\DOORS.TMP";
-    for (char& c : upper) c = char(toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(std::string(file.path), upper);
-    EXPECT_EQ(file.count(), 0);
+    setenv("DOOR_DRIVE_C", dirs.root().c_str(), 1);
+    struct Case {
+        std::string dir;
+        const char* created;
+    } cases[] = {
+        {NodeDir::dos_node, "NODE1/NWORK/DOORS.TMP"},
+        {dirs.node(), "NODE1/NWORK/doors.tmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        text_copy(bbs_node_dir, c.dir.c_str());
+        RecordFile file(42, BbsDir::node, "NWORK\\doors.tmp");
+        file.open_by_name();
+        ASSERT_TRUE(file.open_flag);
+        EXPECT_TRUE(dirs.exists(c.created));
+        EXPECT_EQ(dirs.read_file(c.created), "");
+        std::string upper = c.dir + "\\NWORK\\DOORS.TMP";
+        for (char& ch : upper) ch = char(toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(std::string(file.path), upper);
+        EXPECT_EQ(file.count(), 0);
+        file.close();
+        dirs.remove(c.created);
+    }
+    unsetenv("DOOR_DRIVE_C");
 }
 
 TEST_F(RecordFileTest, RecordsAtTheirOffsetsAndCount)

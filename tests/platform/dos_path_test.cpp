@@ -23,13 +23,71 @@ TEST_F(DosPath, ResolvesEachComponentWithoutRegardToCase)
         {"C:\\NWORK\\SUB\\NewFile.Txt", "Nwork/Sub/NewFile.Txt"},
         // below a missing directory nothing more is matched
         {"C:\\NWORK\\Missing\\SUB", "Nwork/Missing/SUB"},
-        {"C:\\\\NWORK\\\\.\\SUB\\", "Nwork/./Sub"},
+        {"C:\\\\NWORK\\\\.\\SUB\\", "Nwork/Sub"},
     };
     for (const Case& c : cases) {
         std::string host;
         ASSERT_TRUE(dos_host_path(c.dos, host)) << c.dos;
         EXPECT_EQ(host, root_ + "/" + c.host) << c.dos;
     }
+}
+
+// A DOS ".." takes the directory before it away and at the root of the drive
+// stays there, also when a relative path climbs above the working directory.
+TEST_F(DosPath, DotDotAtTheRootOfADriveStaysThere)
+{
+    mkdir("Node1/Nwork");
+    struct Case {
+        const char* cwd;
+        const char* dos;
+        std::string host;
+    } cases[] = {
+        {"C:\\", "C:\\..\\..\\etc", root_ + "/etc"},
+        {"C:\\", "C:\\NODE1\\..\\..\\..\\etc\\passwd", root_ + "/etc/passwd"},
+        {"C:\\", "\\..\\NODE1\\.\\NWORK", root_ + "/Node1/Nwork"},
+        {"C:\\", "..\\..\\etc", "etc"},
+        {"C:\\NODE1", "..\\..\\..\\etc", "../etc"},
+        {"C:\\NODE1\\NWORK", "..\\..\\X", "../../X"},
+        {"C:\\NODE1\\NWORK", "..\\NWORK\\..\\..\\..\\..\\X", "../../X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cwd) + " " + c.dos);
+        ASSERT_TRUE(dos_change_directory(c.cwd));
+        std::string host;
+        ASSERT_TRUE(dos_host_path(c.dos, host));
+        EXPECT_EQ(host, c.host);
+    }
+}
+
+// A path that begins with "/" is the host's, whatever drive C: maps to, and
+// is taken as written: what exists exactly is used, and a name is matched
+// without regard to case only below it.
+TEST_F(DosPath, HostPathsAreTakenAsWritten)
+{
+    mkdir("bbs/main/mwork");
+    mkdir("bbs/MAIN");
+    write("bbs/MAIN/SYSDAT1.DAT", "twin");
+    write("bbs/main/Users.Dat", "x");
+    struct Case {
+        std::string path;
+        std::string host;
+    } cases[] = {
+        {root_ + "/bbs/main/SYSDAT1.DAT", root_ + "/bbs/main/SYSDAT1.DAT"},  // new: not the twin's
+        {root_ + "/bbs/main\\MWORK\\USERS.IDX", root_ + "/bbs/main/mwork/USERS.IDX"},
+        {root_ + "/bbs/main/USERS.DAT", root_ + "/bbs/main/Users.Dat"},
+        {root_ + "/bbs/MAIN/SYSDAT1.DAT", root_ + "/bbs/MAIN/SYSDAT1.DAT"},
+        {root_ + "/bbs/main/../MAIN/sysdat1.dat", root_ + "/bbs/main/../MAIN/SYSDAT1.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string host;
+        ASSERT_TRUE(dos_host_path(c.path.c_str(), host));
+        EXPECT_EQ(host, c.host);
+    }
+    // A DOS path keeps its case-blind matching.
+    std::string host;
+    ASSERT_TRUE(dos_host_path("C:\\BBS\\MAIN\\sysdat1.dat", host));
+    EXPECT_EQ(host, root_ + "/bbs/MAIN/SYSDAT1.DAT");
 }
 
 TEST_F(DosPath, PrefersTheExactNameWhenTwoDifferOnlyInCase)
