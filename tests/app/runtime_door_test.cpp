@@ -3,31 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "tests/support/door_process.h"
-#include "tests/support/node_dir.h"
+#include "tests/support/door_test.h"
 
 namespace {
 
 // The probe's session: a caller on COM1 with ANSI, the line on standard
 // input and output.
-class ProbeDoorTest : public ::testing::Test {
+class ProbeDoorTest : public DoorTest {
 protected:
-    void SetUp() override
-    {
-        node.set_config({std::string("BBSDir ") + NodeDir::dos_node}, "PROBE.CFG");
-        node.set_node_file("DORINFO1.DEF",
-                           "VESK TEST BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
-                           "JANE\r\nCALLER\r\nBERLIN\r\n1\r\n100\r\n45\r\n");
-    }
+    void SetUp() override { caller_node("PROBE.CFG"); }
     bool start(const std::string& what, const std::string& argument = "")
     {
-        DoorOptions options = DoorOptions::for_node(node, VESK_PROBE_DOOR);
-        options.args = {"PROBE.CFG", what};
-        if (!argument.empty()) options.args.push_back(argument);
-        options.screen_dump.clear();
-        options.env.push_back("DOOR_LINE=stdio");
-        return door.start(options);
+        std::vector<std::string> args = {"PROBE.CFG", what};
+        if (!argument.empty()) args.push_back(argument);
+        return start_door(VESK_PROBE_DOOR, args);
     }
     // Ends the probe with the key it waits for at the end.
     void finish()
@@ -36,9 +27,6 @@ protected:
         door.send("x");
         EXPECT_EQ(door.wait_exit(), 0) << door.output();
     }
-
-    NodeDir node;
-    DoorProcess door;
 };
 
 // Text of 0-9 and A-Z over and over, as the probe writes it.

@@ -2,24 +2,18 @@
 // example door WALL is built against it out of tree, once with
 // find_package(Vesk) and once with pkg-config, its C version with gcc as C11
 // through the C header, and the language door's own sources are built
-// against the installed headers alone. Then WALL runs in whole-program
-// sessions, alone, on eight nodes at once and against another process that
-// holds the wall's lock.
+// against the installed headers alone. WALL's own tests (examples/wall/
+// wall_test.cpp) are built through the installed testing kit and run
+// against each build of WALL, the C one included.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
-#include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include "tests/support/door_process.h"
-#include "tests/support/node_dir.h"
+#include "tests/support/door_test.h"
 #include "tests/support/numbered_lines.h"
 
 namespace {
@@ -43,7 +37,7 @@ std::string read_text(const std::string& path)
 }
 
 // One installed prefix and the programs built against it, shared by the tests.
-class WallTest : public ::testing::Test {
+class WallTest : public DoorTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -58,7 +52,7 @@ protected:
         installed_ = run("cmake --install '" + build_dir + "' --prefix '" + prefix_ + "'", log_);
         if (!installed_) return;
         cmake_built_ = run("cmake -S '" + source_dir + "/examples/wall' -B '" + top +
-                               "/wall-cmake' -DCMAKE_CXX_COMPILER='" + cxx +
+                               "/wall-cmake' -DWALL_TESTS=ON -DCMAKE_CXX_COMPILER='" + cxx +
                                "' -DCMAKE_CXX_FLAGS='" + flags + "' -DCMAKE_PREFIX_PATH='" +
                                prefix_ + "' && cmake --build '" + top + "/wall-cmake'",
                            log_);
@@ -66,8 +60,9 @@ protected:
                             "/examples/wall/wall.cpp' -o '" + top + "/wall-pc' $(" + pc +
                             " --cflags vesk) $(" + pc + " --libs --static vesk)",
                         log_);
-        // The minimal door of the reference for door authors, as printed there.
-        hello_built_ = run("sed -n '/^```cpp$/,/^```$/p' '" + source_dir +
+        // The minimal door of the reference for door authors (its first C++
+        // block), as printed there.
+        hello_built_ = run("sed -n '/^```cpp$/,/^```$/{p;/^```$/q}' '" + source_dir +
                                "/docs/door-authors.md' | sed '1d;$d' > '" + top +
                                "/hello.cpp' && '" + cxx + "' -std=c++20 " + flags + " '" + top +
                                "/hello.cpp' -o '" + top + "/hello' $(" + pc + " --cflags vesk) $(" +
@@ -108,25 +103,7 @@ protected:
         delete work_;
         work_ = nullptr;
     }
-    static std::string wall_program() { return work_->root() + "/wall-cmake/wall"; }
     static std::string log() { return read_text(log_); }
-
-    // A node for WALL with a caller on the line (standard input and output),
-    // so that the caller's bytes can be read.
-    static void make_wall_node(const NodeDir& node)
-    {
-        node.set_config({std::string("BBSDir ") + NodeDir::dos_node}, "WALL.CFG");
-        node.set_node_file("DORINFO1.DEF",
-                           "VESK TEST BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
-                           "JANE\r\nCALLER\r\nBERLIN\r\n1\r\n100\r\n45\r\n");
-    }
-    static DoorOptions wall_options(const NodeDir& node, const std::string& program)
-    {
-        DoorOptions options = DoorOptions::for_node(node, program);
-        options.screen_dump.clear();
-        options.env.push_back("DOOR_LINE=stdio");
-        return options;
-    }
 
     static NodeDir* work_;
     static std::string prefix_, log_;
@@ -160,145 +137,30 @@ TEST_F(WallTest, BuildsAgainstTheInstalledPackage)
 TEST_F(WallTest, MinimalDoorOfTheReferenceRuns)
 {
     ASSERT_TRUE(hello_built_) << log();
-    NodeDir node;
-    make_wall_node(node);
-    node.set_config({std::string("BBSDir ") + NodeDir::dos_node}, "HELLO.CFG");
-    DoorProcess door;
-    ASSERT_TRUE(door.start(wall_options(node, work_->root() + "/hello")));
+    caller_node("HELLO.CFG");
+    ASSERT_TRUE(start_door(work_->root() + "/hello"));
     ASSERT_TRUE(door.wait_for_output("return to the BBS...")) << door.output();
     EXPECT_NE(door.output().find("Hello, Jane Caller!"), std::string::npos) << door.output();
     door.send("x");
     EXPECT_EQ(door.wait_exit(), 0) << door.output();
 }
 
-// The caller's line is stored and shown as typed: an @ and backtick words
-// are the caller's text, not colour codes.
-TEST_F(WallTest, CallersLineIsAppendedAndShown)
+// WALL's own tests, built through the installed testing kit, pass for the
+// C++ door and the C door, each built with CMake and with pkg-config.
+TEST_F(WallTest, ExampleTestsPassThroughTheInstalledKit)
 {
     ASSERT_TRUE(cmake_built_) << log();
+    ASSERT_TRUE(pc_built_) << log();
     ASSERT_TRUE(c_built_) << log();
-    const std::string typed = "joe@example.com says `red` hi";
-    for (const std::string& program : {wall_program(), work_->root() + "/wall-pc",
-                                       work_->root() + "/wall-c/wall_c",
-                                       work_->root() + "/wall-c-pc"}) {
+    const std::string top = work_->root();
+    for (const std::string& program : {top + "/wall-cmake/wall", top + "/wall-pc",
+                                       top + "/wall-c/wall_c", top + "/wall-c-pc"}) {
         SCOPED_TRACE(program);
-        NodeDir node;
-        make_wall_node(node);
-        node.set_node_file("WALL.TXT", "EARLIER CALLER: first!\r\n");
-        DoorProcess door;
-        ASSERT_TRUE(door.start(wall_options(node, program)));
-        ASSERT_TRUE(door.wait_for_output("uit: ")) << door.output();
-        door.send("w");
-        ASSERT_TRUE(door.wait_for_output("Your line: ")) << door.output();
-        door.forget_output();
-        door.send(typed + "\r");
-        // A key typed before the menu's prompt could fall into the menu's
-        // display file, where keys not in the menu are lost.
-        ASSERT_TRUE(door.wait_for_output("Written on the wall.")) << door.output();
-        ASSERT_TRUE(door.wait_for_output("uit: ")) << door.output();
-        door.forget_output();
-        door.send("r");
-        ASSERT_TRUE(door.wait_for_output("The wall, last lines:")) << door.output();
-        ASSERT_TRUE(door.wait_for_output(typed + "\r\n")) << door.output();
-        for (const std::string& shown : {std::string("EARLIER CALLER\x1b[0;37;40m: first!"),
-                                         "Jane Caller\x1b[0;37;40m: " + typed}) {
-            EXPECT_NE(door.output().find(shown), std::string::npos) << shown << door.output();
-        }
-        door.send("q");
-        EXPECT_EQ(door.wait_exit(), 0) << door.output();
-        std::string wall = node.read_file("NODE1/WALL.TXT");
-        EXPECT_EQ(wall.rfind("EARLIER CALLER: first!\r\n", 0), 0u) << wall;
-        EXPECT_NE(wall.find("Jane Caller: " + typed + "\r\n"), std::string::npos) << wall;
+        const std::string tests_log = top + "/wall-tests.log";
+        EXPECT_TRUE(run("WALL_DOOR='" + program + "' '" + top + "/wall-cmake/wall_test'", tests_log))
+            << read_text(tests_log);
+        std::remove(tests_log.c_str());
     }
-}
-
-// Another process holds a lock over the wall: the line waits for it and is
-// written once it is given back, by the C++ door and the C door alike.
-TEST_F(WallTest, LineWaitsForTheLockOfAnotherProcess)
-{
-    ASSERT_TRUE(cmake_built_) << log();
-    ASSERT_TRUE(c_built_) << log();
-    for (const std::string& program : {wall_program(), work_->root() + "/wall-c/wall_c"}) {
-        SCOPED_TRACE(program);
-        NodeDir node;
-        make_wall_node(node);
-        const std::string earlier = "EARLIER CALLER: first!\r\n";
-        node.set_node_file("WALL.TXT", earlier);
-        // Close-on-exec: the door must not inherit the lock's description.
-        int holder = ::open(node.path("NODE1/WALL.TXT").c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(holder, 0);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_len = static_cast<off_t>(earlier.size());
-        ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
-
-        DoorProcess door;
-        ASSERT_TRUE(door.start(wall_options(node, program)));
-        ASSERT_TRUE(door.wait_for_output("uit: ")) << door.output();
-        door.send("w");
-        ASSERT_TRUE(door.wait_for_output("Your line: ")) << door.output();
-        door.send("held back\r");
-        // An append without the lock would be written at once; with it the
-        // door keeps trying while the lock is held.
-        EXPECT_FALSE(door.wait_for_output("Written on the wall.", 1500)) << door.output();
-        EXPECT_EQ(node.read_file("NODE1/WALL.TXT"), earlier);
-        ::close(holder);
-        ASSERT_TRUE(door.wait_for_output("Written on the wall.")) << door.output();
-        EXPECT_EQ(node.read_file("NODE1/WALL.TXT"), earlier + "Jane Caller: held back\r\n");
-        ASSERT_TRUE(door.wait_for_output("uit: ")) << door.output();
-        door.send("q");
-        EXPECT_EQ(door.wait_exit(), 0) << door.output();
-    }
-}
-
-TEST_F(WallTest, EightNodesAtOnceLoseNoLine)
-{
-    ASSERT_TRUE(cmake_built_) << log();
-    NodeDir node;
-    make_wall_node(node);
-    constexpr int doors = 8, lines_each = 5;
-    std::vector<std::unique_ptr<DoorProcess>> running;
-    for (int i = 0; i < doors; ++i) {
-        DoorOptions options = wall_options(node, wall_program());
-        running.push_back(std::make_unique<DoorProcess>());
-        ASSERT_TRUE(running.back()->start(options));
-    }
-    // Each round every door writes one line; what a wait has seen is dropped,
-    // so that the next wait looks at new output.
-    for (int line = 0; line < lines_each; ++line) {
-        for (auto& door : running) {
-            ASSERT_TRUE(door->wait_for_output("uit: ")) << door->output();
-            door->forget_output();
-            door->send("w");
-        }
-        for (int i = 0; i < doors; ++i) {
-            ASSERT_TRUE(running[i]->wait_for_output("Your line: ")) << running[i]->output();
-            running[i]->forget_output();
-            running[i]->send("node " + std::to_string(i) + " line " + std::to_string(line) + "\r");
-        }
-        for (auto& door : running)
-            ASSERT_TRUE(door->wait_for_output("Written on the wall.")) << door->output();
-    }
-    for (auto& door : running) ASSERT_TRUE(door->wait_for_output("uit: ")) << door->output();
-    for (auto& door : running) door->send("q");
-    for (auto& door : running) EXPECT_EQ(door->wait_exit(), 0) << door->output();
-
-    std::istringstream wall(node.read_file("NODE1/WALL.TXT"));
-    std::set<std::string> seen;
-    std::string line;
-    int count = 0;
-    while (std::getline(wall, line)) {
-        ++count;
-        size_t colon = line.find(": ");
-        ASSERT_NE(colon, std::string::npos) << line;
-        seen.insert(line.substr(colon + 2));
-    }
-    EXPECT_EQ(count, doors * lines_each);
-    for (int i = 0; i < doors; ++i)
-        for (int l = 0; l < lines_each; ++l)
-            EXPECT_EQ(seen.count("node " + std::to_string(i) + " line " + std::to_string(l) + "\r"),
-                      1u);
 }
 
 }  // namespace

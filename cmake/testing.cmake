@@ -1,0 +1,24 @@
+# The testing kit for door authors, Vesk::testing: the scripted caller of
+# tests/support (NodeDir, DoorProcess) and its GoogleTest fixture DoorTest,
+# built and installed with the dev part when GoogleTest is there. A door's
+# tests take it with find_package(Vesk COMPONENTS testing).
+include(GNUInstallDirs)
+find_package(GTest QUIET)
+if(GTest_FOUND)
+  add_library(vesk_testing STATIC tests/support/door_process.cpp tests/support/node_dir.cpp)
+  target_link_libraries(vesk_testing PUBLIC GTest::gtest util)
+  set_target_properties(vesk_testing PROPERTIES EXPORT_NAME testing)
+  target_include_directories(vesk_testing INTERFACE
+    $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
+    $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vesk>)
+  if(NOT DEFINED VESK_CMAKE_DIR)
+    set(VESK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vesk)
+  endif()
+  install(FILES tests/support/door_process.h tests/support/door_test.h tests/support/node_dir.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vesk/tests/support COMPONENT dev)
+  install(TARGETS vesk_testing EXPORT VeskTestingTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+  install(EXPORT VeskTestingTargets NAMESPACE Vesk:: DESTINATION ${VESK_CMAKE_DIR} COMPONENT dev)
+endif()
