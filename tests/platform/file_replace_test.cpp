@@ -3,6 +3,7 @@
 // left alone, an in-place rewrite where no temporary file can be made, and
 // stale temporary files of killed writers removed.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,7 +46,8 @@ struct ChildResult {
 class FileReplaceTest : public HostDir {
 protected:
     // Replaces C:\dir\F.TXT with bytes; in a child as nobody when asked.
-    ChildResult replace(const std::string& bytes, bool as_nobody = false, bool keep_rest = false)
+    ChildResult replace(const std::string& bytes, bool as_nobody = false, bool keep_rest = false,
+                        rlim_t size_limit = RLIM_INFINITY)
     {
         ChildResult result;
         if (!as_nobody) {
@@ -57,6 +59,8 @@ protected:
         pid_t child = fork();
         if (child == 0) {
             close(ends[0]);
+            rlimit limit{size_limit, size_limit};
+            if (size_limit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
             if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
             ChildResult r;
             r.ok = dos_replace_file("C:\\D\\F.TXT", bytes, keep_rest, r.error, &r.note);
@@ -193,6 +197,13 @@ TEST_F(FileReplaceTest, InPlaceWhereNoTemporaryFileCanTakeItsPlace)
     EXPECT_EQ(read("D/F.TXT"), "short\n");
     EXPECT_EQ(stat_of(file()).st_ino, inode);
     EXPECT_EQ(stat_of(file()).st_mode & 07777, 0600u);
+
+    // A rewrite that fails halfway (a file-size limit) puts the old bytes
+    // back.
+    r = replace(std::string(100, 'x'), true, false, 20);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "write failed: File too large");
+    EXPECT_EQ(read("D/F.TXT"), "short\n");
 
     // A root-owned file that nobody may write, in a directory nobody may
     // write: a new file would be nobody's.
