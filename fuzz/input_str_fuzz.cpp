@@ -6,6 +6,7 @@
 // line is full, is ignored; any other key (the stop and pause keys and the
 // hot keys among them, Backspace on an empty line too) is echoed and
 // stored.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -50,8 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // One key at every kernel run, as typed; Enter once they are used up.
     static const uint8_t* next;
     static const uint8_t* end;
+    // At most 250 keys: each echo runs the kernel once more, so keys gather
+    // in the input buffer of 255.
     next = data + 3;
-    end = data + size;
+    end = data + std::min<size_t>(size, 3 + 250);
     door.kernel_hook = [] {
         if (fuzz_line.inbound.empty()) fuzz_line.inbound.push_back(next < end ? *next++ : 13);
     };
@@ -59,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // found.
     std::vector<char> buffer(limit + 1, '\x55');
     door_input_str(buffer.data(), uint16_t(limit), lowest, highest);
-    const Model expected = model(data + 3, size - 3, limit, lowest, highest);
+    const Model expected = model(data + 3, size_t(end - (data + 3)), limit, lowest, highest);
     const size_t n = expected.line.size();
     if (buffer[n] != '\0' || std::memcmp(buffer.data(), expected.line.data(), n) != 0)
         fuzz_fail("the line differs from the model's");
