@@ -127,6 +127,7 @@ struct KeptLine {
     std::string line;
     std::string ending;
     std::string as_read;
+    std::string passed_over;  // the lines of a list before it, as written
 };
 
 std::vector<KeptLine> kept;
@@ -667,13 +668,18 @@ bool read_rows(LineReader& in, const Format& f)
         const Row& r = f.rows[rows];
         if (!in.next(line, ending)) break;
         // A list continued over several lines is passed over; the row keeps
-        // the first line without a comma.
+        // the first line without a comma, and the lines before it go back
+        // as they were.
         bool whole = true;
+        std::string passed_over;
         if (r.take == Take::slot_list)
-            while (whole && has_comma(line)) whole = in.next(line, ending);
+            while (whole && has_comma(line)) {
+                passed_over += without_line_feed(line) + ending;
+                whole = in.next(line, ending);
+            }
         if (!whole) break;
         take(r, line);
-        kept.push_back({line, ending, std::string()});
+        kept.push_back({line, ending, std::string(), passed_over});
     }
     if (rows < f.required) {
         kept.clear();
@@ -682,7 +688,7 @@ bool read_rows(LineReader& in, const Format& f)
     if (rows == f.count) {
         door.info_type = f.complete_type;
         if (f.written)
-            while (in.next(line, ending)) kept.push_back({line, ending, std::string()});
+            while (in.next(line, ending)) kept.push_back({line, ending, std::string(), std::string()});
     }
     if (f.finish) f.finish();
     if (!f.written) {
@@ -769,6 +775,7 @@ bool door_format_write_back(std::string& out)
         const KeptLine& k = kept[i];
         const Row* r = i < f->count && f->rows[i].give != Give::line ? &f->rows[i] : nullptr;
         std::string now = r ? give(*r, k) : std::string();
+        out += k.passed_over;
         if (!r || (r->give != Give::upper && now == k.as_read))
             out += without_line_feed(k.line);
         else

@@ -32,6 +32,13 @@ protected:
     }
 };
 
+// The lines with line 24 continued over two lines that hold commas.
+Lines list_at_line_24(Lines lines)
+{
+    lines.insert(lines.begin() + 23, {"1,2,3,", "4,5,"});
+    return lines;
+}
+
 TEST_F(WriteBackTest, TextFormatsComeBackIdentical)
 {
     struct Case {
@@ -48,6 +55,8 @@ TEST_F(WriteBackTest, TextFormatsComeBackIdentical)
         // Signed 16-bit lines come back with their sign.
         {"CHAIN.TXT", with(chain_txt(), {{0, "-1"}, {9, "-1"}, {10, "-2"}, {11, "-3"}, {12, "-4"}})},
         {"DOOR.SYS", with(door_sys_31(), {{20, "-1"}})},
+        // A list on line 24 continued over lines with commas comes back whole.
+        {"DOOR.SYS", list_at_line_24(door_sys_52())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.lines.size()) + " lines");
@@ -158,7 +167,7 @@ TEST_F(WriteBackTest, NamesAndTheSysopLineComeBackWhole)
 }
 
 // The name and alias go back upper-cased; the lines passed over at line 24
-// are not written; the lines after them follow in step.
+// go back as they were, and the lines after them follow in step.
 TEST_F(WriteBackTest, DoorSysChangesOfTheWriteBack)
 {
     Lines lines = door_sys_52();
@@ -166,10 +175,10 @@ TEST_F(WriteBackTest, DoorSysChangesOfTheWriteBack)
     lines[35] = "jd";
     lines[23] = "1,2,";
     lines.insert(lines.begin() + 24, "3");
-    Lines expected = door_sys_52();
-    std::string back = round_trip("DOOR.SYS", crlf(lines));
-    expected[23] = "3";
-    EXPECT_EQ(back, crlf(expected));
+    Lines expected = lines;
+    expected[9] = "JOHN DOE";
+    expected[36] = "JD";
+    EXPECT_EQ(round_trip("DOOR.SYS", crlf(lines)), crlf(expected));
 }
 
 TEST_F(WriteBackTest, SessionChangesReachTheFile)
