@@ -354,7 +354,8 @@ TEST(Hosting, HelpAndVersion)
     } cases[] = {
         {vesk_program(), "--help", "Usage: vesk",
          {"DOOR_LINE", "DOOR_CHARSET", "DOOR_CONSOLE", "DOOR.SYS", "DOOR32.SYS", "Exit statuses",
-          "or a fatal start-up error"}},
+          "or a fatal start-up error", "Sysop keys", "F1 ", "F9 ", "F10 ", "Up, Down", "Alt-C",
+          "Alt-D", "Alt-H", "Alt-J", "Alt-K", "Alt-L", "Alt-N"}},
         {vesk_program(), "--version", "vesk ", {}},
         {VESK_BUILD_DIR "/bbsdata", "--version", "bbsdata ", {}},
     };
