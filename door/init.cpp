@@ -295,8 +295,9 @@ void door_open_serial_port()
     if (door_rt.locked_baud > 1 && ((door.disable_flags & disable_local_baud) || door.baud_rate != 0))
         door.baud_rate = door_rt.locked_baud;
     if (door_rt.forced_port != 0xFF) door.port_number = door_rt.forced_port;
-    // The driver's waits run the kernel, as every waiting loop of the door does.
-    serial_install_waits({door_kernel, door_release_slice});
+    // The driver's waits run the kernel, as every waiting loop of the door
+    // does; inside a kernel run they are bounded.
+    serial_install_waits({door_kernel, door_release_slice, door_kernel_running});
     SerialSettings settings;
     settings.baud_rate = door.baud_rate;
     settings.port_number = door.port_number;

@@ -84,21 +84,20 @@ namespace {
 
 // Giving up the time slice waits for the caller: only while the driver
 // still has no room.
-void wait_for_room()
-{
-    serial_run_kernel();
-    if (!(status() & 0x2000)) serial_release_slice();
-}
+bool has_room() { return status() & 0x2000; }
 
 }  // namespace
 
 void fossil_way_send_char(uint8_t ch)
 {
-    while (call(0x0B, ch) == 0) wait_for_room();
+    RoomWait room;
+    while (call(0x0B, ch) == 0)
+        if (!room.round(has_room)) return;
 }
 
 void fossil_way_send_buffer(const uint8_t* bytes, uint16_t length)
 {
+    RoomWait room;
     while (length > 0) {
         FossilRegisters r;
         r.ax = 0x1900;
@@ -109,7 +108,6 @@ void fossil_way_send_buffer(const uint8_t* bytes, uint16_t length)
         uint16_t taken = r.ax < length ? r.ax : length;
         bytes += taken;
         length = uint16_t(length - taken);
-        if (length == 0) break;
-        wait_for_room();
+        if (length == 0 || !room.round(has_room)) break;
     }
 }

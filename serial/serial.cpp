@@ -33,6 +33,20 @@ void serial_run_kernel()
     if (waits.kernel) waits.kernel();
 }
 
+RoomWait::RoomWait()
+{
+    if (waits.kernel_running && waits.kernel_running())
+        until_ms_ = clock_instance().steady_ms() + serial_held_wait_ms;
+}
+
+bool RoomWait::round(bool (*has_room)())
+{
+    if (until_ms_ >= 0 && clock_instance().steady_ms() >= until_ms_) return false;
+    serial_run_kernel();
+    if (!has_room()) serial_release_slice();
+    return true;
+}
+
 void serial_release_slice()
 {
     if (waits.release_slice)

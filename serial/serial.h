@@ -35,10 +35,15 @@ void serial_install_device(SerialDevice* device);
 // What the waits of the driver call: the session kernel, so that carrier
 // loss and the caller's time are watched, and the release of the time
 // slice. Null members do nothing (kernel) or take the host's idle wait.
+// A wait for room inside a kernel run (kernel_running true) cannot run the
+// kernel, whose duties would stop while a caller takes nothing: it gives up
+// after serial_held_wait_ms and drops the rest of what it was to send.
 struct SerialWaits {
     void (*kernel)() = nullptr;
     void (*release_slice)() = nullptr;
+    bool (*kernel_running)() = nullptr;
 };
+constexpr uint32_t serial_held_wait_ms = 500;
 void serial_install_waits(const SerialWaits& waits);
 
 // The settings the port is opened with. serial_open writes back what it

@@ -214,12 +214,19 @@ uint8_t uart_way_get_char()
     return byte;
 }
 
+namespace {
+
+// Giving up the time slice waits for the caller: only while the ring is
+// still full.
+bool ring_has_room() { return ring_room(port.tx_ring) > 0; }
+
+}  // namespace
+
 void uart_way_send_char(uint8_t ch)
 {
-    while (port.tx_ring.count >= port.tx_ring.size) {
-        serial_run_kernel();
-        if (port.tx_ring.count >= port.tx_ring.size) serial_release_slice();
-    }
+    RoomWait room;
+    while (!ring_has_room())
+        if (!room.round(ring_has_room)) return;
     pc_disable_interrupts();
     ring_put(port.tx_ring, ch);
     transmit_interrupt_on();
@@ -228,6 +235,7 @@ void uart_way_send_char(uint8_t ch)
 
 void uart_way_send_buffer(const uint8_t* bytes, uint16_t length)
 {
+    RoomWait room;
     while (length > 0) {
         pc_disable_interrupts();
         uint16_t n = ring_room(port.tx_ring);
@@ -237,10 +245,6 @@ void uart_way_send_buffer(const uint8_t* bytes, uint16_t length)
         pc_enable_interrupts();
         bytes += n;
         length = uint16_t(length - n);
-        if (length == 0) break;
-        serial_run_kernel();
-        // Giving up the time slice waits for the caller: only while the
-        // ring is still full.
-        if (ring_room(port.tx_ring) == 0) serial_release_slice();
+        if (length == 0 || !room.round(ring_has_room)) break;
     }
 }

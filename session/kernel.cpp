@@ -318,6 +318,8 @@ void door_kernel()
     kernel.running = false;
 }
 
+bool door_kernel_running() { return kernel.running; }
+
 void door_request_status_refresh()
 {
     kernel.status_refresh_due = true;

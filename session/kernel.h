@@ -4,6 +4,9 @@
 #include <cstdint>
 
 extern "C" void door_kernel();
+// Whether a kernel run is under way: a wait inside it cannot run the kernel,
+// so the serial driver bounds its waits for room then.
+bool door_kernel_running();
 
 // The display file's stop and pause request: 0, 's' or 'p'. The kernel sets
 // it from the keys of both sides; the display code takes it (reads and

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -68,6 +69,20 @@ protected:
         return status;
     }
     std::string written() { return node.read_file("NODE1/DOOR.SYS"); }
+    // Seconds until the drop file has been written back (the name in
+    // capitals), or -1 at the deadline.
+    double seconds_until_written_back(int timeout_ms)
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        for (;;) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            if (line_of(written(), 10) == "JANE CALLER") return seconds;
+            if (seconds * 1000 > timeout_ms) return -1;
+            pollfd none{-1, 0, 0};
+            poll(&none, 0, 5);
+        }
+    }
 
     ConsolePty console;
     NodeDir node;
@@ -93,6 +108,33 @@ TEST_P(StalledCaller, SysopDropToTheBbsEndsTheSessionWithinSeconds)
     EXPECT_EQ(wait_exit_timed(seconds), 5);
     EXPECT_LT(seconds, 10);
     EXPECT_EQ(line_of(written(), 10), "JANE CALLER");
+}
+
+// The kernel's own messages wait for room only a moment, so its duties go
+// on: the inactivity end comes on time, with the minutes left written back.
+TEST_P(StalledCaller, InactivityEndsTheSessionOnTime)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(start({"InactivityTimeout 20"}));
+    double seconds = 0;
+    EXPECT_EQ(wait_exit_timed(seconds), 4);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(40));
+    EXPECT_EQ(line_of(written(), 10), "JANE CALLER");
+    EXPECT_EQ(line_of(written(), 19), "45");
+}
+
+// The sysop's hang-up once the inactivity warning has been given (the
+// kernel's message to a caller who takes nothing) acts at once.
+TEST_P(StalledCaller, SysopHangUpActsAtOnceAfterTheWarning)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"InactivityTimeout 12"}));
+    ASSERT_TRUE(door.wait_for_screen_text("WARNING: Inactivity timeout", 30000))
+        << door.last_dump().text();
+    console.type("\x1b" "h");  // Alt-H
+    EXPECT_LT(seconds_until_written_back(5000), 1.0);
+    double seconds = 0;
+    EXPECT_EQ(wait_exit_timed(seconds), 2);
+    EXPECT_LT(seconds, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Door, StalledCaller, ::testing::Values(PortWay::fossil, PortWay::uart),

@@ -324,6 +324,36 @@ TEST_P(BothWays, ACallerWhoTakesNothingIsDrainedForAFewSecondsOnly)
     EXPECT_LT(clock.steady_ms() - start, 2 * int64_t(serial_stall_limit_ms) + 1000);
 }
 
+// Inside a kernel run a wait for room cannot run the kernel: it ends after a
+// moment and drops the rest, so a caller who takes nothing does not stop the
+// kernel's duties. Outside one the wait runs the kernel and goes on.
+TEST_P(BothWays, AWaitForRoomInsideTheKernelIsBounded)
+{
+    int small = 4096;
+    setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    settings.fossil_disabled = GetParam() == 2;
+    ASSERT_EQ(serial_open(settings), SerialOpenError::none);
+    static bool held = false;
+    serial_install_waits({counting_kernel, nullptr, [] { return held; }});
+    const std::string data(60000, 'x');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    held = true;
+    int64_t start = clock.steady_ms();
+    serial_send_buffer(bytes, uint16_t(data.size()));
+    EXPECT_GE(clock.steady_ms() - start, int64_t(serial_held_wait_ms));
+    EXPECT_LT(clock.steady_ms() - start, int64_t(serial_held_wait_ms) + 200);
+    start = clock.steady_ms();
+    for (int i = 0; i < 3; ++i) serial_send_char('#');
+    EXPECT_LT(clock.steady_ms() - start, 3 * int64_t(serial_held_wait_ms) + 200);
+    EXPECT_TRUE(read_caller().size() < data.size());
+    // Not held: the wait lasts until the caller has taken it all.
+    held = false;
+    caller_takes = 4096;
+    caller_got.clear();
+    serial_send_buffer(bytes, uint16_t(data.size()));
+    EXPECT_GT(kernel_runs, 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(Serial, BothWays, testing::Values(uint8_t(1), uint8_t(2)),
                          [](const auto& info) { return info.param == 1 ? "Fossil" : "Uart"; });
 
