@@ -52,7 +52,7 @@ const char usage[] =
     "                    SFDOORS.DAT, CALLINFO.BBS\n"
     "  written back      at exit: DOOR.SYS, EXITINFO.BBS, CHAIN.TXT, SFDOORS.DAT\n"
     "\n"
-    "Sysop keys, on the sysop's console:\n"
+    "Sysop keys, on the sysop's console (also one attached with vesk attach):\n"
     "  F1                the normal status line again (after F9 or F10)\n"
     "  F9                the sysop keys on the status line\n"
     "  F10               the status line off: the sysop sees all 25 rows\n"

@@ -275,10 +275,14 @@ int no_write_fd() { return -1; }
 
 const IdleDevice socket_device = {serve, no_write_fd};
 
+// A runtime directory the door may put its socket in: its own or root's,
+// and writable by nobody else, so that no other user can put a socket of
+// their own in its place for a sysop to attach to.
 bool usable_directory(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && path[0] == '/' && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
            access(path.c_str(), W_OK | X_OK) == 0;
 }
 

@@ -148,6 +148,41 @@ TEST_F(Attach, TheSysopsShellRunsOnTheAttachedTerminal)
     EXPECT_EQ(door.wait_exit(), 0) << door.output();
 }
 
+// The attached terminal resized: 80 x 24 keeps the status line, a smaller
+// one gets the console's notice, and 80 x 25 shows everything again.
+TEST_F(Attach, AResizeRedrawsForTheNewSize)
+{
+    DoorProcess sysop;
+    ASSERT_TRUE(sysop.start(attach_options(node)));
+    ASSERT_TRUE(shows(sysop, prompt_text));
+    struct Size {
+        int rows, columns;
+        int row;  // from 0
+        std::string starts;
+    };
+    const Size sizes[] = {
+        {24, 80, 22, "Jane Caller of Berlin"},
+        {20, 70, 0, "VESK: the console needs 80x24, this terminal is 70x20"},
+        {25, 80, 23, "Jane Caller of Berlin"},
+    };
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        const size_t from = sysop.output().size();
+        sysop.resize(size.rows, size.columns);
+        std::string seen;
+        EXPECT_TRUE(sysop.wait_for_output_that([&](const std::string& out) {
+            TerminalScreen terminal(size.rows, size.columns);
+            terminal.feed(out.substr(from));
+            seen = terminal.text();
+            return terminal.row_text(size.row).rfind(size.starts, 0) == 0;
+        })) << seen;
+    }
+    sysop.send("\x1d");
+    EXPECT_EQ(sysop.wait_exit(), 0);
+    door.send("0\r");
+    EXPECT_EQ(door.wait_exit(), 0);
+}
+
 TEST_F(Attach, ListShowsTheNodeAndItsCaller)
 {
     DoorProcess list;
@@ -170,6 +205,8 @@ TEST(AttachUsers, OnlyTheDoorsUserRootOrTheGroup)
     node.give_to(nobody, other_group);  // so that other users reach the socket's directory
     DoorOptions options = remote_options(node);
     options.env.push_back("DOOR_CONSOLE_GROUP=" + std::to_string(other_group));
+    // Named: a runtime directory of another user's is no default place.
+    options.env.push_back("DOOR_CONSOLE_SOCKET=" + socket_of(node));
     DoorProcess door;
     ASSERT_TRUE(start_at_prompt(door, options));
     struct stat st {};
