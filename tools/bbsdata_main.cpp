@@ -48,14 +48,46 @@ struct Args {
     long key = 0;
 };
 
+// Says one line on standard error: "bbsdata: ", the message, and its end.
+// Control characters of the message (an argument may hold any) are shown
+// as \xNN, so that the line stays one line.
+void say(const char* format, va_list args, const char* end)
+{
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    std::string message(length > 0 ? size_t(length) : 0, '\0');
+    std::vsnprintf(message.data(), message.size() + 1, format, again);
+    va_end(again);
+    std::string line = "bbsdata: ";
+    for (char c : message) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", u);
+            line += escaped;
+        } else {
+            line += c;
+        }
+    }
+    line += end;
+    std::fputs(line.c_str(), stderr);
+}
+
+void say(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    say(format, args, "\n");
+    va_end(args);
+}
+
 [[noreturn]] void tool_error(const char* format, ...)
 {
     const int reason = errno;  // of the open that failed
     va_list args;
     va_start(args, format);
-    std::fputs("bbsdata: ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fprintf(stderr, " (%s)\n", std::strerror(reason));
+    say(format, args, (std::string(" (") + std::strerror(reason) + ")\n").c_str());
     va_end(args);
     host_exit(status_unusable);
 }
@@ -64,9 +96,7 @@ int fail(int status, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::fputs("bbsdata: ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    say(format, args, "\n");
     va_end(args);
     return status;
 }
@@ -412,7 +442,7 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);  // --help
         std::string message = e.what();
-        std::fprintf(stderr, "bbsdata: %s (try --help)\n", message.c_str());
+        say("%s (try --help)", message.c_str());
         return status_unusable;
     }
     if (!chosen) return fail(status_unusable, "no command (try --help)");

@@ -85,6 +85,9 @@ TEST(Tool, BadUsageIsStatusTwo)
     } cases[] = {
         {{}, "a command is required; " + commands},
         {{"no-such-command"}, "unknown command no-such-command; " + commands},
+        // An argument's control characters do not break the line.
+        {{"user-a\ndd\r"}, "unknown command user-a\\x0Add\\x0D; " + commands},
+        {{"set-language", dirs.node(), "1\n2"}, "not \"1\\x0A2\""},
         {{"doors-tmp"}, "NODE_DIR"},
         {{"set-language", dirs.node(), "three"},
          "N: a language number is expected (-32768 to 32767), not \"three\""},
