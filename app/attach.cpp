@@ -342,6 +342,13 @@ Ending run_console(int fd, DoorView& view, std::string& inbox)
 {
     KeyDecoder decoder;
     auto last_key_byte = std::chrono::steady_clock::now();
+    // A resize is let in only while the loop waits, so that one coming
+    // while it draws still ends the next wait.
+    sigset_t winch, waiting;
+    sigemptyset(&winch);
+    sigaddset(&winch, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &winch, &waiting);
+    sigdelset(&waiting, SIGWINCH);
     draw(view);
     for (;;) {
         if (view.ended) return Ending::door_ended;
@@ -350,8 +357,9 @@ Ending run_console(int fd, DoorView& view, std::string& inbox)
         // door is listened to.
         pollfd p[2] = {{fd, POLLIN, 0}, {presenter_suspended() ? -1 : 0, POLLIN, 0}};
         // A sequence left open waits only for the quiet time that ends it.
-        int timeout = key_decoder_partial(decoder) || decoder.after_cr ? keyboard_quiet_ms : -1;
-        int ready = poll(p, 2, timeout);
+        const timespec quiet{0, keyboard_quiet_ms * 1000000L};
+        const bool partial = key_decoder_partial(decoder) || decoder.after_cr;
+        int ready = ppoll(p, 2, partial ? &quiet : nullptr, &waiting);
         if (ready < 0 && errno != EINTR) return Ending::lost;
         std::vector<uint16_t> keys;
         if (ready > 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {

@@ -2,7 +2,6 @@
 // screen array through the presenter and sends the local keys.
 #include "platform/console.h"
 
-#include "platform/console_socket.h"
 #include "platform/idle.h"
 #include "platform/presenter.h"
 #include "platform/video.h"
@@ -87,7 +86,7 @@ bool console_active() { return console_fd >= 0; }
 
 int console_input_fd() { return console_fd >= 0 && !presenter_suspended() ? console_fd : -1; }
 
-int console_terminal_fd() { return console_fd >= 0 ? console_fd : console_socket_terminal_fd(); }
+int console_terminal_fd() { return console_fd; }
 
 void console_present()
 {
@@ -104,16 +103,14 @@ void console_bell()
 
 void console_suspend()
 {
-    if (console_fd < 0) return console_socket_suspend();
-    if (presenter_suspended()) return;
+    if (console_fd < 0 || presenter_suspended()) return;
     presenter_suspend();
     idle_remove_source(console_fd);
 }
 
 void console_resume()
 {
-    if (console_fd < 0) return console_socket_resume();
-    if (!presenter_suspended()) return;
+    if (console_fd < 0 || !presenter_suspended()) return;
     idle_add_source(console_fd);
     presenter_resume();
 }

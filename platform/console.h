@@ -16,12 +16,9 @@ void console_present();
 // Sounds the console's bell; nothing without a console.
 void console_bell();
 // Hands the terminal to a child program and takes it back afterwards.
-// Without a console of its own, the terminal of the attached console that
-// holds the keyboard (platform/console_socket.h) is the one handed over.
 void console_suspend();
 void console_resume();
-// The console's terminal, also while it is handed to a child; without one,
-// that of the attached console holding the keyboard; else -1.
+// The console's terminal, also while it is handed to a child; -1 without one.
 int console_terminal_fd();
 // Gives the terminal back before a last message goes to standard output or
 // error, when the console is that terminal, so the message is not written

@@ -18,6 +18,7 @@
 #include "door/init.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/console_socket.h"
 #include "platform/dos_path.h"
 #include "platform/fixed_text.h"
 #include "platform/process.h"
@@ -64,6 +65,20 @@ bool find_program(const char* path, std::string& host)
     return false;
 }
 
+// Whether the child is the sysop's shell started from an attached console
+// (there being no console of the door's own): it runs on that console's
+// terminal, never on the caller's line. Every other child keeps what it has
+// without anybody attached, so that watching changes nothing.
+bool lends_attached_terminal()
+{
+    return door.sysop_shell_active && !console_active() && console_socket_terminal_fd() >= 0;
+}
+
+int child_terminal()
+{
+    return lends_attached_terminal() ? console_socket_terminal_fd() : console_terminal_fd();
+}
+
 // One try of a program path; -1 with *error on failure.
 int16_t try_program(uint8_t mode, const char* path, const char* const* arguments,
                     const char* const* environment, int* error)
@@ -84,7 +99,7 @@ int16_t try_program(uint8_t mode, const char* path, const char* const* arguments
     }
     const char* const fallback[] = {path, nullptr};
     const ChildProgram child{host.c_str(), arguments && arguments[0] ? arguments : fallback,
-                             environment, console_terminal_fd()};
+                             environment, child_terminal()};
     return static_cast<int16_t>(host_run_child(child, error));
 }
 
@@ -205,10 +220,13 @@ int16_t door_spawn(uint8_t mode, const char* program, const char* const* argumen
     const int64_t start = clock_steady_seconds();
     door_wait_drain(drain_ticks);
     serial_close();
+    const bool lent = lends_attached_terminal();
     console_suspend();
+    if (lent) console_socket_suspend();
     const int16_t result = door_run_program(mode, program, arguments, environment);
     const int error = errno;
     console_resume();
+    if (lent) console_socket_resume();
     door_open_serial_port();
 
     // The caller's minutes: a counted child costs its whole minutes here, and
