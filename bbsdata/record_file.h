@@ -20,6 +20,8 @@
 // Texts of at most 80 characters plus the terminator.
 inline constexpr size_t bbs_path_size = 81;
 
+// The node's directory and the BBS's main directory (DOS paths ending in
+// a backslash), which bbs_startup and the door's own set-up fill.
 extern char bbs_node_dir[bbs_path_size];
 extern char bbs_main_dir[bbs_path_size];
 // 1 when file sharing is installed; region locks are taken only then. The
@@ -122,7 +124,7 @@ bool bbs_detect_share();
 char* bbs_join_path(char* out, size_t out_size, const char* dir, const char* name);
 // The directory text of a BbsDir.
 const char* bbs_dir_text(BbsDir dir);
-bool bbs_file_exists(const char* path);
+bool bbs_file_exists(const char* path);  // whether the DOS path names a file
 // Opens with the mode and sharing mode: up to 60 attempts a second apart
 // while another open's sharing mode refuses it; stops at once on success or
 // on any other failure (not found, permission, a directory), which waiting
@@ -141,6 +143,10 @@ size_t bbs_locked_write(const void* buffer, size_t size, size_t count, DosStream
 // Clears bits first_bit to length_bytes * 8 - 1 (bit k: bit k % 8 of byte k / 8).
 void bbs_clear_bits(uint8_t* bits, int first_bit, int length_bytes);
 
+// Reads SYSDAT1.DAT, counts the conferences and file areas, opens the user
+// files and registers bbs_at_exit; a file that can neither be opened nor
+// created goes to bbs_error_hook. Locks need no call: sharing counts as
+// installed from the start.
 void bbs_startup();
 // Closes every open accessor; installed as an end-of-program handler.
 void bbs_at_exit();

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The built-in configuration reader for config_reader: reads the file
+// config_file_name names (47 keywords, a custom drop-file description) and
+// re-enters door_init; a missing file sets last_error error_no_file.
 extern "C" void door_read_config();
 // Whether door_read_config would find a file by this name (as it stands, or
 // its bare name).
@@ -13,11 +16,19 @@ bool door_config_file_exists(const char* name);
 enum class ConfigFileState { plain, missing, not_plain };
 ConfigFileState door_config_file_state(const char* name);
 
+// The built-in configuration keywords, by index.
 extern const char* const door_builtin_config_keywords[47];
+// The built-in keywords of a custom drop file's lines, by index.
 extern const char* const door_builtin_custom_line_keywords[25];
 
+// A configuration value as the reader takes it: the first decimal number
+// in the text, wrapping past 32 bits (0 when there is none).
 uint32_t door_parse_number(const char* text);
+// The hexadecimal number that starts at the text's first decimal digit
+// (0 when there is none).
 uint16_t door_parse_hex(const char* text);
+// 1 for a value beginning (after blanks) with Y, T, G or 1 in either case,
+// else 0.
 uint8_t door_parse_bool(const char* text);
 
 struct DoorTimeParts {

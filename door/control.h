@@ -410,6 +410,7 @@ struct DoorRuntimeState {
     std::string exitinfo_host_path;
 };
 
+// The runtime's own state; doors leave it alone.
 extern DoorRuntimeState door_rt;
 
 // Puts the control block and the run-time state back to their program-start

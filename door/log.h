@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <string>
 
+// The log writer's hook for an event (a log_messages index); null: none.
 extern "C" void (*door_log_write)(uint16_t message);
+// The log writer's hook at the session's end, with the errorlevel; null: none.
 extern "C" void (*door_log_close)(uint16_t errorlevel);
 // A line of the door's own (a drop file that could not be written back, or
 // one rewritten in place).
 extern "C" void (*door_log_text)(const char* text);
+// The built-in texts of the 14 log messages (log_messages points at them).
 extern const char* const door_builtin_log_messages[14];
 
 // Installs the runtime's log writer and writes the session's first line

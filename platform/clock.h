@@ -78,7 +78,7 @@ private:
 // Installs a clock for the whole process; nullptr puts the real clock back,
 // which reads its settings again.
 void clock_install(Clock* clock);
-Clock& clock_instance();
+Clock& clock_instance();  // the clock installed now
 
 // Seconds since 1970 in local time (the DOS date and time): dates, file
 // times, paging hours.

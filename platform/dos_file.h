@@ -38,18 +38,20 @@ int dos_fclose(DosStream* stream);
 // True when the stream is a plain file (not a device, FIFO or socket).
 bool dos_is_plain_file(const DosStream* stream);
 
+// As fread and fwrite: the count of whole items moved.
 size_t dos_fread(void* buffer, size_t size, size_t count, DosStream* stream);
 size_t dos_fwrite(const void* buffer, size_t size, size_t count, DosStream* stream);
 // Reads a line as fgets: stops after a line feed or n - 1 characters; null at
 // the end of the file with nothing read.
 char* dos_fgets(char* buffer, int n, DosStream* stream);
 int dos_fgetc(DosStream* stream);  // -1 at the end
-int dos_fputs(const char* text, DosStream* stream);
-int dos_fprintf(DosStream* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
-int dos_fflush(DosStream* stream);
+int dos_fputs(const char* text, DosStream* stream);  // >= 0, or -1
+int dos_fprintf(DosStream* stream, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));  // characters written, or -1
+int dos_fflush(DosStream* stream);  // 0, or -1 when the bytes could not be written
 
 int dos_fseek(DosStream* stream, int32_t offset, int whence);  // SEEK_SET, SEEK_CUR, SEEK_END
-int32_t dos_ftell(DosStream* stream);
+int32_t dos_ftell(DosStream* stream);  // the position, or -1
 // Length of the file; the position is left where it was. -1 on failure.
 int32_t dos_file_length(DosStream* stream);
 bool dos_truncate(DosStream* stream, int32_t length);

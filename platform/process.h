@@ -23,6 +23,8 @@ void host_print(const char* text);
 void host_print_detailed(const char* text, const char* error_text);
 // Writes a text to standard error only.
 void host_print_error(const char* text);
+// Says that standard output is the caller's line, so host_print writes to
+// standard error as well.
 void host_set_stdout_is_line(bool yes);
 
 // The environment variable's value, or null when it is not set.

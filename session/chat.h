@@ -30,5 +30,8 @@ int chat_line_key(ChatLine& line, uint8_t key, char* out);
 // may reach across midnight; equal hours mean none.
 bool paging_allowed(uint8_t mode, uint16_t start, uint16_t end, int minute_of_day);
 
+// The caller pages the sysop: asks the reason, rings within the paging
+// hours for page_duration seconds, and says when the sysop is away.
 extern "C" void door_page();
+// Chat between the sysop and the caller until the sysop ends it.
 extern "C" void door_chat();

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// One round of the session's housekeeping: carrier, time, inactivity, the
+// sysop's keys, the status line, the caller's bytes into the input buffer.
+// May end the session (door_end_session). A door's own long loops call it.
 extern "C" void door_kernel();
 // Whether a kernel run is under way: a wait inside it cannot run the kernel,
 // so the serial driver bounds its waits for room then.

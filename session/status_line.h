@@ -22,6 +22,8 @@ enum : uint8_t {
     status_message_hotkey = 21,
 };
 
+// Shows status page 0 to 7 on rows 24 and 25, or page 8 for none (the
+// output then has the whole screen).
 extern "C" void door_set_statusline(int8_t page);
 // The built-in layout procedure.
 void door_status_builtin_layout(uint8_t message);
