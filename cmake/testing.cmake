@@ -22,3 +22,21 @@ if(GTest_FOUND)
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
   install(EXPORT VeskTestingTargets NAMESPACE Vesk:: DESTINATION ${VESK_CMAKE_DIR} COMPONENT dev)
 endif()
+
+# The reference of the public names, written from the headers' comments at
+# each build and installed beside the guide for door authors.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  file(GLOB_RECURSE vesk_header_inputs CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/door/*.h ${CMAKE_SOURCE_DIR}/term/*.h ${CMAKE_SOURCE_DIR}/session/*.h
+    ${CMAKE_SOURCE_DIR}/platform/*.h ${CMAKE_SOURCE_DIR}/bbsdata/*.h)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/docs/reference.md
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/doc-reference
+            ${CMAKE_BINARY_DIR}/docs/reference.md
+    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/doc-reference ${CMAKE_SOURCE_DIR}/cmake/install.cmake
+            ${vesk_header_inputs}
+    COMMENT "Reference of the public names" VERBATIM)
+  add_custom_target(doc_reference ALL DEPENDS ${CMAKE_BINARY_DIR}/docs/reference.md)
+  install(FILES ${CMAKE_BINARY_DIR}/docs/reference.md
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vesk-dev COMPONENT dev)
+endif()
