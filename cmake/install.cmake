@@ -6,6 +6,8 @@
 #         the pkg-config file vesk.pc and the reference for door authors.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+# What an install() names no part for belongs to the door kit.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME dev)
 
 set(VESK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vesk)
 set(VESK_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,7 +1,8 @@
 // What the door says on standard error, where the BBS's log sees it, when
 // something is wrong: a data file it cannot open (with the system's
 // reason), a SYSDAT2.DAT it cannot find (with the path looked for), a
-// DOOR_CONSOLE that names no terminal; and DOOR_CHARSET in any case.
+// DOOR_CONSOLE that names no terminal, a log file it cannot open; and
+// DOOR_CHARSET in any case.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -93,6 +94,24 @@ TEST(Messages, ConsoleThatIsNoTerminal)
         EXPECT_EQ(read_text(options.stderr_path), "Cannot use DOOR_CONSOLE=" + c.setting + ": " + c.why +
                                                       "; the door runs without a console\n");
     }
+}
+
+// A log file that cannot be opened: one line on standard error, and the
+// session goes on without a log.
+TEST(Messages, LogFileThatCannotBeOpened)
+{
+    NodeDir node;
+    make_remote_node(node, three_languages);
+    node.set_config({std::string("BBSDir ") + NodeDir::dos_node, "LogFileName C:\\NOSUCH\\VESK.LOG"});
+    DoorOptions options = with_stderr(node);
+    DoorProcess door;
+    ASSERT_TRUE(door.start(options));
+    ASSERT_TRUE(door.wait_for_output(prompt_text)) << door.output();
+    door.send("2\r");
+    EXPECT_EQ(door.wait_exit(), 0);
+    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(2));
+    EXPECT_EQ(read_text(options.stderr_path),
+              "Unable to open the log file C:\\NOSUCH\\VESK.LOG (No such file or directory)\n");
 }
 
 // DOOR_CHARSET=UTF-8, as most people write it, is utf8: the separator
