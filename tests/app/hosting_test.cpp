@@ -298,6 +298,10 @@ TEST(Hosting, HostPathOfTheMainDirectoryIsTakenAsWritten)
     if (traced) {
         options.args = {"-f", "-qq", "-e", "trace=openat", "-o", trace, options.program};
         options.program = "/usr/bin/strace";
+        // LeakSanitizer cannot run under ptrace: a sanitizer build of the
+        // door is traced without it.
+        for (std::string& entry : options.env)
+            if (entry.rfind("ASAN_OPTIONS=", 0) == 0) entry += ":detect_leaks=0";
     }
     DoorProcess door;
     ASSERT_TRUE(door.start(options));
