@@ -3,6 +3,7 @@
 // them without waiting.
 #include "platform/fossil.h"
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -118,7 +119,9 @@ uint16_t driver_information(uint8_t* info, uint16_t size)
     le_put_u16(all + 8, fossil_receive_buffer_size);
     le_put_u16(all + 10, uint16_t(fossil_receive_buffer_size - fossil.in.size()));
     le_put_u16(all + 12, fossil_transmit_buffer_size);
-    le_put_u16(all + fossil_info_transmit_free, uint16_t(fossil_transmit_buffer_size - out_count()));
+    // The bytes the line has gathered and not yet written count as held.
+    const size_t held = std::min<size_t>(fossil_transmit_buffer_size, out_count() + line_output_held());
+    le_put_u16(all + fossil_info_transmit_free, uint16_t(fossil_transmit_buffer_size - held));
     all[16] = 80;
     all[17] = 25;
     const size_t n = size < fossil_info_size ? size : fossil_info_size;

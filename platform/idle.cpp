@@ -51,11 +51,14 @@ std::vector<const IdleDevice*>& devices()
     return list;
 }
 
+// The last registered first: a device feeds those registered before it (the
+// FOSSIL driver and the model PC feed the line, which opens first).
 bool serve_devices()
 {
     bool moved = false;
-    for (const IdleDevice* d : devices())
-        if (d->service()) moved = true;
+    const auto& list = devices();
+    for (auto d = list.rbegin(); d != list.rend(); ++d)
+        if ((*d)->service()) moved = true;
     return moved;
 }
 

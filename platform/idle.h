@@ -15,7 +15,9 @@ void idle_remove_source(int fd);
 // A device of the host that the idle wait serves (the FOSSIL driver, the
 // model PC): service moves what it can without waiting and says whether
 // anything moved, which ends the wait at once; write_fd names a descriptor
-// it has bytes for (-1: none), whose room also ends the wait.
+// it has bytes for (-1: none), whose room also ends the wait. The wait
+// serves the devices from the last registered to the first, so a device
+// registered after the one it feeds hands its bytes on in the same wait.
 struct IdleDevice {
     bool (*service)();
     int (*write_fd)();

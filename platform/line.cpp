@@ -47,7 +47,11 @@ struct Line {
     termios saved_mode{};
     TelnetFilter telnet;
     std::string received;  // data bytes taken from the descriptor, not yet read
-    std::string unsent;    // the rest of a telnet-escaped piece, sent first
+    // The caller's bytes as the line carries them (translated), gathered
+    // across calls and handed to the descriptor in blocks.
+    std::string gathered;
+    int64_t gathered_since_ms = 0;  // when the oldest gathered byte came
+    size_t block = 0;               // what the line takes in one hand-over
     bool utf8 = false;         // the caller's terminal speaks UTF-8
     Utf8Encoder encoder;
     Utf8Decoder decoder;
@@ -135,6 +139,26 @@ void hang_up()
 {
     if (!line.hung_up && line.in >= 0) idle_remove_source(line.in);
     line.hung_up = true;
+    line.gathered.clear();
+}
+
+struct LineSpeed {
+    uint32_t rate;
+    speed_t code;
+};
+constexpr LineSpeed line_speeds[] = {
+    {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},   {4800, B4800},
+    {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+};
+
+// The bytes handed over at once: what a serial device carries in a quarter
+// second at its speed (10 bits a byte), 16 KiB on anything else.
+constexpr size_t fast_line_block = 16384;
+size_t block_at(speed_t code)
+{
+    for (const LineSpeed& s : line_speeds)
+        if (s.code == code) return std::max<size_t>(16, s.rate / 40);
+    return fast_line_block;
 }
 
 // A caller who takes no byte for this long counts as gone: the door must not
@@ -236,6 +260,9 @@ void prepare_output()
     line.owns_out = true;
 }
 
+// Sends a telnet answer after the bytes gathered before it.
+void answer(const std::string& reply);
+
 // Reads once what has arrived, as far as the last look at the descriptor
 // (the idle wait's, or the line's own at most once a tick) says there is
 // input or an end; an end of the stream or an error is the peer hanging up.
@@ -267,7 +294,7 @@ void take_waiting_input()
     if (line.transport == Transport::telnet) {
         std::string reply;
         data = line.telnet.take(buffer, size_t(n), reply);
-        if (!reply.empty()) write_all(reply.data(), reply.size());
+        if (!reply.empty()) answer(reply);
     } else {
         data.assign(reinterpret_cast<char*>(buffer), size_t(n));
     }
@@ -354,6 +381,82 @@ bool may_block(int fd)
     return flags >= 0 && !(flags & O_NONBLOCK);
 }
 
+
+// Gathered bytes go to the descriptor at the latest when the oldest has
+// waited four timer ticks, so text of a door that computes between its
+// output calls reaches the caller in about a quarter second.
+constexpr int64_t gather_wait_ms = 220;
+
+// A caller who has taken nothing for the stall limit is given up here too,
+// so that a sender which never waits on the line still ends.
+void note_progress(size_t taken)
+{
+    if (taken > 0 || line.hung_up) {
+        line.stalled_since = -1;
+        return;
+    }
+    int64_t now = clock_steady_seconds();
+    if (line.stalled_since < 0) line.stalled_since = now;
+    if (now - line.stalled_since >= write_stall_limit_seconds) hang_up();
+}
+
+// Hands the gathered bytes to the descriptor as far as it takes them now;
+// whether any went.
+bool hand_over()
+{
+    if (line.gathered.empty() || line.hung_up) return false;
+    const size_t n = write_now(line.gathered.data(), line.gathered.size());
+    note_progress(n);
+    if (line.hung_up || n >= line.gathered.size()) {
+        line.gathered.clear();
+        return n > 0;
+    }
+    line.gathered.erase(0, n);
+    if (n > 0) line.gathered_since_ms = clock_instance().steady_coarse_ms();
+    return n > 0;
+}
+
+bool gathered_due()
+{
+    if (line.gathered.empty()) return false;
+    if (line.gathered.size() >= line.block) return true;
+    const int64_t now = clock_instance().steady_coarse_ms();
+    return now < line.gathered_since_ms || now - line.gathered_since_ms >= gather_wait_ms;
+}
+
+// Adds bytes as the line carries them to the gathered ones.
+void gather(const uint8_t* bytes, size_t length)
+{
+    if (line.gathered.empty()) line.gathered_since_ms = clock_instance().steady_coarse_ms();
+    if (!output_translated()) {
+        line.gathered.append(reinterpret_cast<const char*>(bytes), length);
+        return;
+    }
+    line.gathered += encode_for_line(bytes, length);
+}
+
+void answer(const std::string& reply)
+{
+    if (line.gathered.empty()) line.gathered_since_ms = clock_instance().steady_coarse_ms();
+    line.gathered += reply;
+    hand_over();
+}
+
+// Writes the gathered bytes as the line drops or closes: it waits for room
+// only as long as an ending session does.
+void send_gathered()
+{
+    if (line.gathered.empty()) return;
+    std::string all;
+    all.swap(line.gathered);
+    write_all(all.data(), all.size(), drain_stall_limit_seconds);
+}
+
+// The idle wait hands over what is gathered: the door waits.
+bool serve_idle() { return hand_over(); }
+int idle_write_fd() { return line.gathered.empty() || line.hung_up ? -1 : line.out; }
+const IdleDevice idle_device = {serve_idle, idle_write_fd};
+
 }  // namespace
 
 bool line_open()
@@ -405,6 +508,8 @@ bool line_open()
         set_raw(fd, true);
     }
     prepare_output();
+    line.block = line.serial_device && line.raw_mode_set ? block_at(cfgetospeed(&line.saved_mode))
+                                                         : fast_line_block;
     line.in_blocks = may_block(line.in);
     if (line.transport == Transport::telnet) {
         std::string hello = TelnetFilter::opening();
@@ -421,12 +526,15 @@ bool line_open()
         }
     }
     idle_add_source(line.in);
+    idle_add_device(&idle_device);
     return true;
 }
 
 void line_close()
 {
     if (line.transport == Transport::none) return;
+    send_gathered();
+    idle_remove_device(&idle_device);
     if (!line.hung_up) idle_remove_source(line.in);
     restore_mode();
     if (line.owns_descriptor) ::close(line.in);
@@ -449,6 +557,9 @@ int line_output_fd() { return line.transport == Transport::none || line.hung_up 
 bool line_carrier()
 {
     if (line.transport == Transport::none || line.hung_up) return false;
+    // A kernel run looks at the carrier: gathered bytes that have waited
+    // long enough go to the caller then.
+    if (gathered_due()) hand_over();
     if (line.serial_device) {
         // DCD, asked at most once a tick.
         const int64_t now = clock_instance().steady_coarse_ms();
@@ -468,6 +579,7 @@ bool line_carrier()
 void line_set_dtr(bool raise)
 {
     if (line.transport == Transport::none) return;
+    if (!raise) send_gathered();  // what was sent goes out before the line drops
     if (line.serial_device) {
         int bit = TIOCM_DTR;
         ioctl(line.out, raise ? TIOCMBIS : TIOCMBIC, &bit);
@@ -496,67 +608,28 @@ size_t line_read(uint8_t* buffer, size_t size)
 
 void line_write(const uint8_t* bytes, size_t length)
 {
-    if (line.transport == Transport::none) return;
-    if (!line.unsent.empty()) {
-        std::string rest;
-        rest.swap(line.unsent);
-        write_all(rest.data(), rest.size(), drain_stall_limit_seconds);
-    }
-    if (length == 0) return;
-    if (output_translated()) {
-        std::string encoded = encode_for_line(bytes, length);
-        write_all(encoded.data(), encoded.size(), drain_stall_limit_seconds);
-    } else {
-        write_all(reinterpret_cast<const char*>(bytes), length, drain_stall_limit_seconds);
-    }
+    if (line.transport == Transport::none || line.hung_up) return;
+    if (length > 0) gather(bytes, length);
+    send_gathered();
 }
-
-namespace {
-
-// A caller who has taken nothing for the stall limit is given up here too,
-// so that a sender which never waits on the line still ends.
-size_t note_progress(size_t taken)
-{
-    if (taken > 0 || line.hung_up) {
-        line.stalled_since = -1;
-        return taken;
-    }
-    int64_t now = clock_steady_seconds();
-    if (line.stalled_since < 0) line.stalled_since = now;
-    if (now - line.stalled_since >= write_stall_limit_seconds) hang_up();
-    return taken;
-}
-
-size_t write_some(const uint8_t* bytes, size_t length)
-{
-    if (!line.unsent.empty()) {
-        size_t n = write_now(line.unsent.data(), line.unsent.size());
-        line.unsent.erase(0, n);
-        if (!line.unsent.empty()) return 0;
-    }
-    if (!output_translated()) return write_now(reinterpret_cast<const char*>(bytes), length);
-    // The translation is made once: what the line does not take now is sent
-    // first next time.
-    std::string encoded = encode_for_line(bytes, length);
-    size_t n = write_now(encoded.data(), encoded.size());
-    if (n == 0) return 0;
-    line.unsent = encoded.substr(n);
-    return length;
-}
-
-}  // namespace
 
 size_t line_write_some(const uint8_t* bytes, size_t length)
 {
-    if (line.transport == Transport::none || length == 0) return length;
-    size_t taken = note_progress(write_some(bytes, length));
-    return line.hung_up ? length : taken;
+    if (line.transport == Transport::none || length == 0 || line.hung_up) return length;
+    // A full block that the descriptor does not take holds the sender back.
+    if (line.gathered.size() >= line.block && !hand_over() && line.gathered.size() >= line.block)
+        return line.hung_up ? length : 0;
+    gather(bytes, length);
+    if (gathered_due()) hand_over();
+    return length;
 }
+
+size_t line_output_held() { return line.hung_up ? 0 : line.gathered.size(); }
 
 bool line_output_pending()
 {
     if (line.transport == Transport::none || line.hung_up) return false;
-    if (!line.unsent.empty()) return true;
+    if (!line.gathered.empty()) return true;
     // Bytes written less than a tick ago count as on their way without
     // asking the terminal, so a burst of output asks it no more than once a
     // tick; a drain wait only waits a tick longer for it.
@@ -592,24 +665,21 @@ void line_purge_input()
 
 void line_purge_output()
 {
-    line.unsent.clear();
+    line.gathered.clear();
     if (line.transport != Transport::none && isatty(line.out)) tcflush(line.out, TCOFLUSH);
 }
 
 void line_set_speed(uint32_t baud_rate)
 {
     if (!line.serial_device) return;
-    static const struct { uint32_t rate; speed_t code; } speeds[] = {
-        {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},   {4800, B4800},
-        {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
-    };
-    for (const auto& s : speeds) {
+    for (const LineSpeed& s : line_speeds) {
         if (s.rate != baud_rate) continue;
         termios mode{};
         if (tcgetattr(line.in, &mode) == 0) {
             cfsetspeed(&mode, s.code);
             tcsetattr(line.in, TCSANOW, &mode);
         }
+        line.block = block_at(s.code);
         return;
     }
 }

@@ -46,9 +46,16 @@ bool line_input_waiting();
 // up), so that a session's end never waits long on a caller who has stopped
 // reading.
 void line_write(const uint8_t* bytes, size_t length);
-// Hands over what the line takes now, without waiting; returns how many of
-// the bytes it took. A line whose caller is gone takes them all.
+// Hands bytes to the line without waiting; returns how many it took. The
+// line gathers them and writes them in blocks: when a block has gathered,
+// when the door waits (the idle wait serves the line), when the oldest has
+// waited about a quarter second (checked here and at each carrier look),
+// and before it drops or closes. It refuses bytes only while a whole block
+// waits that the descriptor does not take. A line whose caller is gone
+// takes them all.
 size_t line_write_some(const uint8_t* bytes, size_t length);
+// How many bytes handed over wait gathered, not yet written.
+size_t line_output_held();
 // Whether bytes handed over have not been sent yet.
 bool line_output_pending();
 void line_purge_input();

@@ -121,8 +121,11 @@ TEST_F(FossilTest, WritesTakeWhatFitsAndLoseNothing)
         if (took == 0) got += drain_peer();
     }
     EXPECT_TRUE(refused);
-    // The driver sends on while the caller reads.
-    for (int i = 0; i < 1000 && !(call(0x03) & 0x4000); ++i) got += drain_peer();
+    // The driver sends on while the caller reads and the door waits.
+    for (int i = 0; i < 1000 && !(call(0x03) & 0x4000); ++i) {
+        idle_wait();
+        got += drain_peer();
+    }
     got += drain_peer();
     // The single bytes that were taken went in between, in order.
     std::string without_marks;

@@ -39,6 +39,7 @@ TEST_F(SerialTest, WithoutADeviceTheDriverCarriesTheBytes)
     EXPECT_EQ(settings.port_method, 1);  // the host's FOSSIL driver answers
     EXPECT_EQ(serial_carrier(), 1);
     serial_send_buffer(reinterpret_cast<const uint8_t*>("ab"), 2);
+    idle_wait();  // the door waits: what it sent reaches the caller
     char got[4] = {};
     ASSERT_EQ(read(pair[1], got, sizeof got), 2);
     EXPECT_STREQ(got, "ab");
