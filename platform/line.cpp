@@ -619,9 +619,12 @@ size_t line_write_some(const uint8_t* bytes, size_t length)
     // A full block that the descriptor does not take holds the sender back.
     if (line.gathered.size() >= line.block && !hand_over() && line.gathered.size() >= line.block)
         return line.hung_up ? length : 0;
-    gather(bytes, length);
+    // At most a block waits; a translated piece is taken whole, as encoded once.
+    const size_t room = line.block - std::min(line.block, line.gathered.size());
+    const size_t taken = output_translated() ? length : std::min(length, room);
+    gather(bytes, taken);
     if (gathered_due()) hand_over();
-    return length;
+    return line.hung_up ? length : taken;
 }
 
 size_t line_output_held() { return line.hung_up ? 0 : line.gathered.size(); }

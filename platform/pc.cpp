@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/idle.h"
 #include "platform/line.h"
 #include "platform/pic8259.h"
@@ -29,39 +28,6 @@ constexpr uint16_t bios_segment = 0xF000;
 constexpr uint16_t bios_iret = 0xFF53;          // a bare IRET
 constexpr uint16_t bios_hardware = 0xE000;      // + vector: end of interrupt, IRET
 constexpr uint16_t program_segment = 0x1C00;    // where the program's routines lie
-// Bytes the wire to the line holds: what the line cannot take yet, and
-// what the UART sends between two writes to the line.
-constexpr size_t line_queue_limit = 32768;
-// Setting the interrupt flag hands the queue to the line once it holds this
-// much, or once its first byte has waited a timer tick; the idle wait hands
-// over whatever it holds. Many small pieces of a long send so become few
-// writes.
-constexpr size_t line_queue_batch = 16384;
-constexpr int64_t line_queue_wait_ms = 55;
-
-// Bytes on their way from the UART to the line, oldest first.
-struct LineQueue {
-    uint8_t bytes[line_queue_limit];
-    size_t count = 0;
-
-    bool empty() const { return count == 0; }
-    size_t size() const { return count; }
-    const uint8_t* data() const { return bytes; }
-    void clear() { count = 0; }
-    size_t put(const uint8_t* from, size_t n)
-    {
-        if (n > line_queue_limit - count) n = line_queue_limit - count;
-        std::memcpy(bytes + count, from, n);
-        count += n;
-        return n;
-    }
-    void drop_front(size_t n)
-    {
-        std::memmove(bytes, bytes + n, count - n);
-        count -= n;
-    }
-};
-
 struct Machine {
     UartSlot uarts[3] = {{0x3F8, 4, {}}, {0x2F8, 3, {}}, {0x3E8, 4, {}}};
     PicPair pics;
@@ -73,8 +39,6 @@ struct Machine {
     int stray = 0;
     std::vector<Routine> routines;
     UartSlot* connected = nullptr;  // the UART on the caller's line
-    LineQueue line_queue;
-    int64_t queued_since_ms = 0;      // when the queue's first byte came
 
     Machine();
 };
@@ -166,54 +130,31 @@ void deliver()
     m.delivering = false;
 }
 
-// The wire between the connected UART and the caller's line.
+// The wire between the connected UART and the caller's line, which gathers
+// what the UART sends and writes it in blocks.
 size_t wire_receive(void*, uint8_t* bytes, size_t room) { return line_read(bytes, room); }
 bool wire_receive_waiting(void*) { return line_input_waiting(); }
 size_t wire_transmit(void*, const uint8_t* bytes, size_t length)
 {
-    Machine& m = pc();
-    auto& queue = m.line_queue;
-    if (queue.empty()) m.queued_since_ms = clock_instance().steady_ms();
-    return queue.put(bytes, length);
+    return line_write_some(bytes, length);
 }
 bool wire_carrier(void*) { return line_carrier(); }
-void flush_queue_waiting()
-{
-    auto& queue = pc().line_queue;
-    if (!queue.empty()) line_write(queue.data(), queue.size());
-    queue.clear();
-}
-void wire_set_dtr(void*, bool raise)
-{
-    if (!raise) flush_queue_waiting();  // what was sent goes out before the line drops
-    line_set_dtr(raise);
-}
+void wire_set_dtr(void*, bool raise) { line_set_dtr(raise); }
 void wire_set_speed(void*, uint32_t baud_rate) { line_set_speed(baud_rate); }
 
 const UartWire line_wire = {nullptr,     wire_receive, wire_receive_waiting, wire_transmit,
                             wire_carrier, wire_set_dtr, wire_set_speed};
 
-// Hands the queue to the line as far as it takes it now.
-bool flush_queue()
-{
-    auto& queue = pc().line_queue;
-    if (queue.empty()) return false;
-    size_t n = line_write_some(queue.data(), queue.size());
-    queue.drop_front(n);
-    if (n > 0 && !queue.empty()) pc().queued_since_ms = clock_instance().steady_ms();
-    return n > 0;
-}
-
 bool service_once()
 {
     Machine& m = pc();
-    bool moved = flush_queue();
-    if (m.connected && uart_service(m.connected->chip)) moved = true;
+    bool moved = m.connected && uart_service(m.connected->chip);
     deliver();
     return moved;
 }
 
-int idle_write_fd() { return pc().line_queue.empty() ? -1 : line_output_fd(); }
+// The line says itself when it has bytes for its descriptor.
+int idle_write_fd() { return -1; }
 
 const IdleDevice idle_device = {pc_service, idle_write_fd};
 
@@ -246,7 +187,6 @@ void reset_machine(Machine& m)
     m.stray = 0;
     m.routines.clear();
     m.connected = nullptr;
-    m.line_queue.clear();
 }
 
 UartSlot* wire_up(uint16_t base, uint8_t irq, const UartWire& wire)
@@ -302,15 +242,10 @@ void pc_enable_interrupts()
     Machine& m = pc();
     m.interrupt_flag = true;
     deliver();
-    // What the handler handed to the wire goes on to the line in batches, so
-    // that a sender never waits on bytes the line could have taken.
-    auto batch_due = [&m] {
-        return m.line_queue.size() >= line_queue_batch ||
-               (!m.line_queue.empty() &&
-                clock_instance().steady_ms() - m.queued_since_ms >= line_queue_wait_ms);
-    };
-    for (int round = 0; round < 4 && batch_due(); ++round) {
-        if (!flush_queue() || !m.connected || !uart_transmit(m.connected->chip)) break;
+    // What the transmit FIFO still holds goes to the wire as far as the line
+    // takes it, so that a sender never waits on bytes the line could take.
+    for (int round = 0; round < 4 && m.connected; ++round) {
+        if (!uart_transmit(m.connected->chip)) break;
         deliver();
     }
 }
@@ -342,7 +277,6 @@ bool pc_connect_line(uint16_t base, uint8_t irq)
 {
     if (!pc_uart(base) || !line_open()) return false;
     if (!wire_up(base, irq, line_wire)) return false;
-    pc().line_queue.clear();
     idle_add_device(&idle_device);
     return true;
 }
@@ -353,7 +287,6 @@ void pc_disconnect_line()
     if (!m.connected) return;
     if (m.connected->chip.wire.transmit == wire_transmit) {
         idle_remove_device(&idle_device);
-        flush_queue_waiting();
         line_close();
     }
     m.connected->chip.wire = UartWire{};
