@@ -14,10 +14,11 @@ void (*restorers[max_restorers])();
 volatile sig_atomic_t restorer_count = 0;
 volatile sig_atomic_t deferring = 0;
 volatile sig_atomic_t pending = 0;
+volatile sig_atomic_t holding = 0;
 
 void on_fatal_signal(int sig)
 {
-    if (deferring && !pending) {
+    if (holding || (deferring && !pending)) {
         pending = 1;
         return;
     }
@@ -59,3 +60,9 @@ void fatal_signal_defer()
 bool fatal_signal_pending() { return pending != 0; }
 
 void fatal_signal_clear() { pending = 0; }
+
+void fatal_signal_hold(bool hold)
+{
+    if (hold) install_handlers();
+    holding = hold ? 1 : 0;
+}

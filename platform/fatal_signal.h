@@ -13,3 +13,6 @@ void fatal_signal_defer();
 bool fatal_signal_pending();
 // Forgets a request (for tests that go on after one).
 void fatal_signal_clear();
+// While a child runs, every SIGTERM or SIGHUP only asks for the end (the
+// door must outlive the child it ends), which fatal_signal_pending tells.
+void fatal_signal_hold(bool hold);

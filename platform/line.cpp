@@ -686,3 +686,14 @@ void line_set_speed(uint32_t baud_rate)
         return;
     }
 }
+
+int line_watch_fd()
+{
+    const int in = line_input_fd();
+    return in >= 0 ? fcntl(in, F_DUPFD_CLOEXEC, 0) : -1;
+}
+
+void line_watch_close(int fd)
+{
+    if (fd >= 0) ::close(fd);
+}

@@ -29,6 +29,12 @@ bool line_is_open();
 int line_input_fd();
 // Descriptor that bytes for the caller go to, -1 if closed.
 int line_output_fd();
+// A second descriptor of the line's input, close-on-exec, that outlives
+// line_close: a child's runner watches it for the caller hanging up while
+// the port is closed. -1 when the line is not open or has hung up; closed
+// with line_watch_close.
+int line_watch_fd();
+void line_watch_close(int fd);
 
 // The peer is learned gone from a write that fails, or from what the idle
 // wait (or the line's own look, at most once a tick) finds on its input: an

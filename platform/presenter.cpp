@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -235,8 +236,9 @@ bool start_curses()
     if (!term || !*term || !ensure_utf8_ctype()) return false;
     nc = console_curses();
     if (!nc) return false;
-    int out_fd = dup(terminal.fd);
-    int in_fd = dup(terminal.fd);
+    // Close-on-exec: no child (the sysop's shell) inherits the console's streams.
+    int out_fd = fcntl(terminal.fd, F_DUPFD_CLOEXEC, 0);
+    int in_fd = fcntl(terminal.fd, F_DUPFD_CLOEXEC, 0);
     terminal.out = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
     terminal.in = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
     if (!terminal.out || !terminal.in) {

@@ -4,15 +4,20 @@
 #include "platform/process.h"
 
 #include "platform/console.h"
+#include "platform/fatal_signal.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -112,6 +117,112 @@ void take_foreground(int fd)
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// Signals a child is given at their default handling, whatever the door
+// does with them.
+constexpr int child_default_signals[] = {SIGINT,  SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN,
+                                         SIGTTOU, SIGCHLD, SIGTERM, SIGHUP};
+
+// How a child takes its terminal: its own process group, in the foreground
+// of the door's controlling terminal when the door has that foreground; or,
+// on a terminal of its own (a console device), a session of its own with
+// that terminal as its controlling terminal, so that its job control works
+// and the keys typed there signal it.
+struct Seating {
+    int terminal = -1;
+    bool new_session = false;
+    bool foreground = false;
+};
+
+Seating seating_for(const ChildProgram& program, bool have_modes, int mode_fd)
+{
+    Seating seat;
+    if (!have_modes) return seat;
+    seat.terminal = mode_fd;
+    const bool controlling = tcgetsid(mode_fd) == getsid(0);
+    seat.new_session = !controlling && program.terminal_fd >= 0;
+    seat.foreground = controlling && tcgetpgrp(mode_fd) == getpgrp();
+    return seat;
+}
+
+// Runs in the child between fork and exec: async-signal-safe calls only.
+[[noreturn]] void start_child(const ChildProgram& program, const Seating& seat, const char* const* argv,
+                              const char* const* envp, int report_fd)
+{
+    if (seat.new_session) {
+        if (setsid() >= 0) ioctl(seat.terminal, TIOCSCTTY, 0);
+    } else {
+        setpgid(0, 0);
+    }
+    if (seat.foreground) tcsetpgrp(seat.terminal, getpid());  // SIGTTOU is blocked here
+    if (program.terminal_fd >= 0)
+        for (int fd = 0; fd <= 2; ++fd) dup2(program.terminal_fd, fd);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int sig : child_default_signals) sigaction(sig, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(program.path, const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+    const int failed = errno;
+    (void)!write(report_fd, &failed, sizeof failed);
+    _exit(127);
+}
+
+// Steps that end a child the door no longer waits for: SIGHUP, SIGTERM a
+// second later, SIGKILL three seconds after that, each to its group.
+struct Ending {
+    int stage = 0;  // signals sent so far
+    std::chrono::steady_clock::time_point next;
+};
+
+void end_step(pid_t group, Ending& ending)
+{
+    static const int signals[] = {SIGHUP, SIGTERM, SIGKILL};
+    static const int pause_ms[] = {1000, 3000, 0};
+    if (ending.stage >= 3) return;
+    if (kill(-group, signals[ending.stage]) != 0) kill(group, signals[ending.stage]);
+    ending.next = std::chrono::steady_clock::now() + std::chrono::milliseconds(pause_ms[ending.stage]);
+    ++ending.stage;
+}
+
+// Waits for the child's end. A SIGTERM or SIGHUP to the door, or the
+// caller hanging up on the watched line, ends the child in steps; the door
+// waits until it has ended (no child outlives the door).
+int wait_child(pid_t pid, int watch_fd, const sigset_t& waiting_mask)
+{
+    const int pid_fd = int(syscall(SYS_pidfd_open, pid, 0));
+    Ending ending;
+    bool hung_up = false;
+    int status = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) break;
+        if (ending.stage == 0 && (fatal_signal_pending() || hung_up)) end_step(pid, ending);
+        if (ending.stage > 0 && ending.stage < 3 && std::chrono::steady_clock::now() >= ending.next)
+            end_step(pid, ending);
+        pollfd fds[2] = {{pid_fd, POLLIN, 0}, {hung_up ? -1 : watch_fd, POLLRDHUP, 0}};
+        timespec step{0, 100 * 1000 * 1000};  // without a pidfd, look again
+        if (pid_fd >= 0 && (ending.stage == 0 || ending.stage == 3)) {
+            ppoll(fds, 2, nullptr, &waiting_mask);
+        } else {
+            if (ending.stage > 0 && ending.stage < 3) {
+                auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(ending.next -
+                                                                                 std::chrono::steady_clock::now());
+                if (left.count() < 0) left = std::chrono::nanoseconds(0);
+                if (pid_fd >= 0 || left.count() < step.tv_nsec)
+                    step = {time_t(left.count() / 1000000000), long(left.count() % 1000000000)};
+            }
+            ppoll(fds, 2, &step, &waiting_mask);
+        }
+        if (fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) hung_up = true;
+    }
+    // What is left of its group goes with it.
+    if (ending.stage > 0) kill(-pid, SIGKILL);
+    if (pid_fd >= 0) close(pid_fd);
+    return status;
+}
+
 class HostChildRunner : public ChildRunner {
 public:
     int run(const ChildProgram& program, int* error) override
@@ -120,20 +231,7 @@ public:
         const int mode_fd = program.terminal_fd >= 0 ? program.terminal_fd : 0;
         termios modes{};
         const bool have_modes = tcgetattr(mode_fd, &modes) == 0;
-
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        if (program.terminal_fd >= 0)
-            for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_adddup2(&files, program.terminal_fd, fd);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults, empty;
-        sigemptyset(&defaults);
-        for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) sigaddset(&defaults, sig);
-        sigemptyset(&empty);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setsigmask(&attributes, &empty);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        const Seating seat = seating_for(program, have_modes, mode_fd);
 
         // The door ignores the terminal's interrupt and quit keys while the
         // child has the terminal; the dispositions come back afterwards.
@@ -142,26 +240,51 @@ public:
         sigemptyset(&ignore.sa_mask);
         sigaction(SIGINT, &ignore, &old_int);
         sigaction(SIGQUIT, &ignore, &old_quit);
+        // SIGTERM and SIGHUP only ask for the end while the child runs, and
+        // are looked at between waits; SIGTTOU lets the foreground move.
+        fatal_signal_hold(true);
+        sigset_t blocked, old_mask;
+        sigemptyset(&blocked);
+        for (int sig : {SIGTERM, SIGHUP, SIGTTOU}) sigaddset(&blocked, sig);
+        sigprocmask(SIG_BLOCK, &blocked, &old_mask);
+        sigset_t waiting_mask = old_mask;
+        sigdelset(&waiting_mask, SIGTERM);
+        sigdelset(&waiting_mask, SIGHUP);
 
-        pid_t pid = -1;
         const char* const fallback[] = {program.path, nullptr};
         const char* const* argv = program.arguments && program.arguments[0] ? program.arguments : fallback;
         const char* const* envp = program.environment ? program.environment : environ;
-        int failed = posix_spawn(&pid, program.path, &files, &attributes, const_cast<char* const*>(argv),
-                                 const_cast<char* const*>(envp));
+        int report[2] = {-1, -1};
+        int failed = pipe2(report, O_CLOEXEC) == 0 ? 0 : errno;
+        pid_t pid = -1;
+        if (failed == 0) {
+            pid = fork();
+            if (pid == 0) start_child(program, seat, argv, envp, report[1]);
+            if (pid < 0) failed = errno;
+            close(report[1]);
+        }
         int status = 0;
-        if (failed == 0)
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        if (pid > 0) {
+            // The same steps as the child's, whichever of the two comes first.
+            if (!seat.new_session) setpgid(pid, pid);
+            if (seat.foreground) tcsetpgrp(seat.terminal, pid);
+            int exec_error = 0;
+            ssize_t n;
+            while ((n = read(report[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
             }
+            if (n == ssize_t(sizeof exec_error)) failed = exec_error;
+            status = wait_child(pid, program.watch_fd, waiting_mask);
+        }
+        if (report[0] >= 0) close(report[0]);
 
-        sigaction(SIGINT, &old_int, nullptr);
-        sigaction(SIGQUIT, &old_quit, nullptr);
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&files);
         if (have_modes) {
             take_foreground(mode_fd);
             tcsetattr(mode_fd, TCSADRAIN, &modes);
         }
+        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+        fatal_signal_hold(false);
+        sigaction(SIGINT, &old_int, nullptr);
+        sigaction(SIGQUIT, &old_quit, nullptr);
 
         if (failed != 0) {
             if (error) *error = start_error(failed);

@@ -41,6 +41,9 @@ struct ChildProgram {
     // error, or -1: the child has the door's own. Its modes (or those of a
     // terminal on standard input, when -1) are put back after the child.
     int terminal_fd;
+    // A descriptor of the caller's line, or -1: its hang-up ends the child,
+    // as a SIGTERM or SIGHUP to the door does.
+    int watch_fd = -1;
 };
 
 // How the door runs a child and waits for its end. The result is the return
@@ -56,7 +59,13 @@ public:
 // Installs the runner (tests install a fake); nullptr puts the host's back.
 // The host's ignores SIGINT and SIGQUIT while the child runs, as system()
 // does, gives the child their default handling, and takes the terminal's
-// foreground and modes back when the child ends, however it ended.
+// foreground and modes back when the child ends, however it ended. The child
+// runs in a process group of its own, in the foreground of its terminal (on
+// a terminal that is not the door's, in a session of its own with that
+// terminal as its controlling terminal when it is free). A SIGTERM or SIGHUP
+// to the door, or a hang-up on watch_fd, while the child runs ends the child
+// (SIGHUP, SIGTERM, then SIGKILL, to its group) and the wait with it; the
+// signal stays pending for the session to end on.
 void host_install_child_runner(ChildRunner* runner);
 int host_run_child(const ChildProgram& program, int* error);
 // The host's command interpreter: SHELL, else /bin/sh.

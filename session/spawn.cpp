@@ -21,6 +21,7 @@
 #include "platform/console_socket.h"
 #include "platform/dos_path.h"
 #include "platform/fixed_text.h"
+#include "platform/line.h"
 #include "platform/process.h"
 #include "screen/screen.h"
 #include "serial/serial.h"
@@ -30,7 +31,6 @@
 namespace {
 
 constexpr int screen_bytes = 80 * 25 * 2;
-constexpr int directory_size = 256;
 constexpr uint16_t drain_ticks = 192;  // about 10.5 seconds
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
@@ -81,7 +81,7 @@ int child_terminal()
 
 // One try of a program path; -1 with *error on failure.
 int16_t try_program(uint8_t mode, const char* path, const char* const* arguments,
-                    const char* const* environment, int* error)
+                    const char* const* environment, int watch_fd, int* error)
 {
     if (mode != door_spawn_wait) {
         *error = EINVAL;
@@ -98,8 +98,8 @@ int16_t try_program(uint8_t mode, const char* path, const char* const* arguments
         return -1;
     }
     const char* const fallback[] = {path, nullptr};
-    const ChildProgram child{host.c_str(), arguments && arguments[0] ? arguments : fallback,
-                             environment, child_terminal()};
+    const ChildProgram child{host.c_str(), arguments && arguments[0] ? arguments : fallback, environment,
+                             child_terminal(), watch_fd};
     return static_cast<int16_t>(host_run_child(child, error));
 }
 
@@ -174,19 +174,23 @@ bool spawn_environment_fits(const char* const* environment)
     return true;
 }
 
-int16_t door_run_program(uint8_t mode, const char* program, const char* const* arguments,
-                         const char* const* environment)
+namespace {
+
+// door_run_program, with the caller's line watched for a hang-up (watch_fd,
+// or -1) while the child runs.
+int16_t run_program(uint8_t mode, const char* program, const char* const* arguments,
+                    const char* const* environment, int watch_fd)
 {
     int error = 0;
     if (!program) {
         errno = ENOENT;
         return -1;
     }
-    int16_t result = try_program(mode, program, arguments, environment, &error);
+    int16_t result = try_program(mode, program, arguments, environment, watch_fd, &error);
     const char* path = host_getenv("PATH");
     if (result == -1 && error == ENOENT && !spawn_has_directory(program) && path) {
         for (const std::string& candidate : spawn_path_candidates(path, program)) {
-            result = try_program(mode, candidate.c_str(), arguments, environment, &error);
+            result = try_program(mode, candidate.c_str(), arguments, environment, watch_fd, &error);
             if (result != -1 || error != ENOENT) break;
         }
     }
@@ -194,15 +198,20 @@ int16_t door_run_program(uint8_t mode, const char* program, const char* const* a
     return result;
 }
 
+}  // namespace
+
+int16_t door_run_program(uint8_t mode, const char* program, const char* const* arguments,
+                         const char* const* environment)
+{
+    return run_program(mode, program, arguments, environment, -1);
+}
+
 int16_t door_spawn(uint8_t mode, const char* program, const char* const* arguments,
                    const char* const* environment)
 {
     door_ensure_started();
     uint8_t* screen = new (std::nothrow) uint8_t[screen_bytes];
-    char* directory = new (std::nothrow) char[directory_size];
-    if (!screen || !directory) {
-        delete[] screen;
-        delete[] directory;
+    if (!screen) {
         errno = ENOMEM;
         return -1;
     }
@@ -215,16 +224,21 @@ int16_t door_spawn(uint8_t mode, const char* program, const char* const* argumen
         screen_clear();
     else
         screen_gotoxy(1, 1);
-    text_copy(directory, directory_size, dos_current_directory().c_str());
+    // The directory as the host has it: any length, on a drive or not.
+    DosDirectoryMark directory;
+    const bool marked = dos_mark_directory(directory);
 
     const int64_t start = clock_steady_seconds();
     door_wait_drain(drain_ticks);
+    // The caller's hang-up ends the child while the port is closed.
+    const int watch_fd = line_watch_fd();
     serial_close();
     const bool lent = lends_attached_terminal();
     console_suspend();
     if (lent) console_socket_suspend();
-    const int16_t result = door_run_program(mode, program, arguments, environment);
+    const int16_t result = run_program(mode, program, arguments, environment, watch_fd);
     const int error = errno;
+    line_watch_close(watch_fd);
     console_resume();
     if (lent) console_socket_resume();
     door_open_serial_port();
@@ -241,9 +255,8 @@ int16_t door_spawn(uint8_t mode, const char* program, const char* const* argumen
     screen_put_text(1, 1, 80, 25, screen);
     door_restore_screen_state();
     door_clear_input();
-    dos_change_directory(directory);
+    if (marked) dos_return_to(directory);
     delete[] screen;
-    delete[] directory;
     errno = error;
     return result;
 }

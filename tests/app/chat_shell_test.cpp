@@ -14,6 +14,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -28,6 +34,12 @@ bool same_modes(const termios& a, const termios& b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag;
+}
+
+std::string read_all(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 bool wait_for_file(const std::string& path, int timeout_ms = 10000)
@@ -115,6 +127,99 @@ TEST_F(SysopAtThePrompt, ShellHasTheConsoleAndTheDoorCarriesOnAfterIt)
     EXPECT_NE(before.row_text(25).find("Time: 45 mins"), std::string::npos) << before.row_text(25);
     EXPECT_TRUE(same_modes(console.modes(), door_modes));
     choose(3);
+}
+
+// Whether a process has ended (gone, or a zombie its parent has not reaped).
+bool ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+}
+
+bool wait_ended(pid_t pid, int timeout_ms = 10000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!ended(pid)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pollfd none{-1, 0, 0};
+        poll(&none, 0, 20);
+    }
+    return true;
+}
+
+pid_t pid_in(const std::string& path) { return pid_t(std::atoi(read_all(path).c_str())); }
+
+// The sysop's shell that will not go: it ignores SIGHUP and SIGTERM, and so
+// does the program it waits for, which stays in its process group. SIGTERM
+// to the door, or the caller hanging up, while it runs ends it (in steps up
+// to SIGKILL, to its group) and then the session as a lost carrier: status
+// 1 within seconds, no process left behind.
+class StubbornShell : public SysopAtThePrompt, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StubbornShell, EndsWithTheDoorOnSigtermOrHangUp)
+{
+    const bool hang_up = GetParam();
+    const std::string root = node.root();
+    ASSERT_NO_FATAL_FAILURE(start(shell_script("trap '' HUP TERM\nsleep 1000 &\necho $! > " + root +
+                                               "/sleep.pid\necho $$ > " + root + "/shell.pid\nwait\n")));
+    console.type("\x1b" "j");  // Alt-J
+    ASSERT_TRUE(wait_for_file(root + "/shell.pid")) << door.output();
+    ASSERT_TRUE(wait_for_file(root + "/sleep.pid"));
+    const pid_t shell = pid_in(root + "/shell.pid"), sleeper = pid_in(root + "/sleep.pid");
+    ASSERT_GT(shell, 0);
+    ASSERT_GT(sleeper, 0);
+    if (hang_up)
+        door.close_terminal();
+    else
+        kill(door.pid(), SIGTERM);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(door.wait_exit(20000), 1) << door.output();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    EXPECT_TRUE(wait_ended(shell));
+    EXPECT_TRUE(wait_ended(sleeper));
+    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());
+}
+
+INSTANTIATE_TEST_SUITE_P(Door, StubbornShell, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "HangUp" : "Sigterm"); });
+
+// On a console terminal of its own the shell runs in a process group of its
+// own in the foreground of that terminal (job control works, a Ctrl-C typed
+// there reaches it), and it inherits no descriptor of the console beyond its
+// standard ones.
+TEST_F(SysopAtThePrompt, ShellHasTheConsolesForegroundAndNoneOfItsDescriptors)
+{
+    const std::string root = node.root();
+    ASSERT_NO_FATAL_FAILURE(start(shell_script(
+        "set -- $(cat /proc/$$/stat)\necho \"$$ $5 $6 $8\" > " + root + "/groups.txt\n"
+        "trap 'echo interrupted > " + root + "/int.txt; exit 0' INT\n"
+        "echo ready > " + root + "/ready.txt\nwhile :; do sleep 1; done\n")));
+    console.type("\x1b" "j");  // Alt-J
+    ASSERT_TRUE(wait_for_file(root + "/ready.txt")) << door.output();
+    std::istringstream groups(node.read_file("groups.txt"));
+    pid_t shell = 0, group = 0, session = 0, foreground = 0;
+    groups >> shell >> group >> session >> foreground;
+    EXPECT_EQ(group, foreground) << "the shell's group has the console's foreground";
+    EXPECT_NE(group, getpgid(door.pid()));
+    EXPECT_NE(session, getsid(door.pid()));
+    // Looked at while the shell waits, with no redirection of its own open.
+    int standard = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(shell) + "/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        std::error_code ignored;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        if (fd <= 2)
+            standard += target == console.device();
+        else
+            EXPECT_NE(target, console.device()) << "descriptor " << fd;
+    }
+    EXPECT_EQ(standard, 3);
+    console.type("\x03");  // Ctrl-C at the console
+    ASSERT_TRUE(wait_for_file(root + "/int.txt")) << "the shell did not get the interrupt";
+    ASSERT_TRUE(door.wait_for_output("...Thanks for waiting")) << door.output();
+    choose(2);
 }
 
 // A telnet caller whose client chose UTF-8: the shell closes the line and

@@ -2,6 +2,7 @@
 // (the door's DOOR_CONSOLE) whose output a thread takes all the time.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -24,6 +25,8 @@ public:
         size.ws_row = 25;
         size.ws_col = 80;
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+        // The door under test inherits neither: what its children hold is its own.
+        for (int fd : {master_, slave_}) fcntl(fd, F_SETFD, FD_CLOEXEC);
         device_ = ttyname(slave_);
         reader_ = std::thread([this] { drain(); });
     }

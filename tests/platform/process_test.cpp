@@ -3,6 +3,8 @@
 // and the host's child runner with real children.
 #include "platform/process.h"
 
+#include "platform/fatal_signal.h"
+
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
@@ -111,6 +113,20 @@ TEST(ChildRunner, DoorIgnoresInterruptAndQuitWhileTheChildRuns)
     EXPECT_EQ(interrupts_seen, 1);
     sigaction(SIGINT, &before_int, nullptr);
     sigaction(SIGQUIT, &before_quit, nullptr);
+}
+
+// A SIGTERM to the door while a child runs ends the child (its SIGHUP comes
+// first) and the wait, and stays asked for; the child ran in a process group
+// of its own.
+TEST(ChildRunner, SigtermToTheDoorEndsTheChild)
+{
+    const std::string ours = std::to_string(getpgrp());
+    const std::string script =
+        "set -- $(cat /proc/$$/stat); test \"$5\" != " + ours + " || exit 9; kill -TERM $PPID; exec sleep 30";
+    fatal_signal_clear();
+    EXPECT_EQ(run_shell(script.c_str()), 0x100 | SIGHUP);
+    EXPECT_TRUE(fatal_signal_pending());
+    fatal_signal_clear();
 }
 
 TEST(ChildRunner, EnvironmentListIsTheChildsWhole)
