@@ -110,21 +110,14 @@ bool fail_open(const std::string& setting, const std::string& why)
     return false;
 }
 
-bool parse_descriptor(const char* text, int* fd, std::string& why)
+// The number of fd:N or telnet:N, -1 when it is no descriptor number.
+int descriptor_number(const char* text)
 {
     char* end = nullptr;
     errno = 0;
     long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 0 || value > 65535 || errno) {
-        why = "not a descriptor number";
-        return false;
-    }
-    if (fcntl(int(value), F_GETFD) < 0) {
-        why = "descriptor " + std::to_string(value) + " is not open";
-        return false;
-    }
-    *fd = int(value);
-    return true;
+    if (end == text || *end != '\0' || value < 0 || value > 65535 || errno) return -1;
+    return int(value);
 }
 
 bool has_modem_lines(int fd)
@@ -459,34 +452,59 @@ const IdleDevice idle_device = {serve_idle, idle_write_fd};
 
 }  // namespace
 
+LineSetting line_setting(const char* door_line, const char* door_charset)
+{
+    LineSetting s;
+    const std::string how = door_line && *door_line ? door_line : "stdio";
+    if (how == "stdio") {
+        s.way = LineSetting::Way::stdio;
+    } else if (how.rfind("fd:", 0) == 0 || how.rfind("telnet:", 0) == 0) {
+        const bool telnet = how[0] == 't';
+        s.way = telnet ? LineSetting::Way::telnet : LineSetting::Way::descriptor;
+        s.fd = descriptor_number(how.c_str() + (telnet ? 7 : 3));
+        if (s.fd < 0) {
+            s.setting = "DOOR_LINE=" + how;
+            s.why = "not a descriptor number";
+        }
+    } else {
+        s.way = LineSetting::Way::device;
+        s.device = how;
+    }
+    // Unset: a telnet client says what its terminal takes; any other line
+    // gets code page 437.
+    s.charset = door_charset && *door_charset ? charset_setting(door_charset)
+                : s.way == LineSetting::Way::telnet ? "auto"
+                                                    : "cp437";
+    if (s.charset.empty()) {
+        s.setting = std::string("DOOR_CHARSET=") + door_charset;
+        s.why = "not cp437, utf8 or auto";
+    }
+    return s;
+}
+
 bool line_open()
 {
     if (line.transport != Transport::none) return true;
     line = Line{};
     open_error.clear();
     std::signal(SIGPIPE, SIG_IGN);  // a closed peer shows as EPIPE, not a signal
-    const char* charset = std::getenv("DOOR_CHARSET");
-    const char* setting = std::getenv("DOOR_LINE");
-    std::string how = setting && *setting ? setting : "stdio";
-    // Unset: a telnet client says what its terminal takes; any other line
-    // gets code page 437.
-    std::string charset_name =
-        charset && *charset ? charset_setting(charset) : how.rfind("telnet:", 0) == 0 ? "auto" : "cp437";
-    if (charset_name.empty())
-        return fail_open(std::string("DOOR_CHARSET=") + charset, "not cp437, utf8 or auto");
+    const char* line_value = std::getenv("DOOR_LINE");
+    const LineSetting asked = line_setting(line_value, std::getenv("DOOR_CHARSET"));
+    if (!asked.why.empty()) return fail_open(asked.setting, asked.why);
+    const std::string how = line_value && *line_value ? line_value : "stdio";
+    const std::string& charset_name = asked.charset;
     line.utf8 = charset_name == "utf8";
-    if (how == "stdio") {
+    if (asked.way == LineSetting::Way::stdio) {
         line.transport = Transport::stdio;
         line.in = 0;
         line.out = 1;
         set_raw(0);
         host_set_stdout_is_line(true);
-    } else if (how.rfind("fd:", 0) == 0 || how.rfind("telnet:", 0) == 0) {
-        bool telnet = how[0] == 't';
-        int fd;
-        std::string why;
-        if (!parse_descriptor(how.c_str() + (telnet ? 7 : 3), &fd, why))
-            return fail_open("DOOR_LINE=" + how, why);
+    } else if (asked.way != LineSetting::Way::device) {
+        const bool telnet = asked.way == LineSetting::Way::telnet;
+        const int fd = asked.fd;
+        if (fcntl(fd, F_GETFD) < 0)
+            return fail_open("DOOR_LINE=" + how, "descriptor " + std::to_string(fd) + " is not open");
         line.transport = telnet ? Transport::telnet : Transport::descriptor;
         line.in = line.out = fd;
         line.serial_device = has_modem_lines(fd);

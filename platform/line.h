@@ -11,6 +11,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+// What DOOR_LINE and DOOR_CHARSET (null when unset) ask for, read without
+// opening anything: the way, the descriptor of fd:N and telnet:N, the
+// device path, and the character set ("cp437", "utf8" or "auto"). why is
+// empty when both can be used; otherwise setting is NAME=value of the one
+// that cannot, and why says what is wrong with it.
+struct LineSetting {
+    enum class Way { stdio, descriptor, telnet, device } way = Way::stdio;
+    int fd = -1;
+    std::string device;
+    std::string charset;
+    std::string setting, why;
+};
+LineSetting line_setting(const char* door_line, const char* door_charset);
 
 bool line_open();
 // Why the last line_open failed: one line naming the setting and its value.
