@@ -4,6 +4,7 @@
 #pragma once
 
 #include "door/control.h"
+#include "door/runtime.h"
 #include "platform/clock.h"
 #include "platform/video.h"
 #include "session/kernel.h"
@@ -16,8 +17,7 @@ inline void bench_remote_session(const std::string& line)
 {
     setenv("DOOR_LINE", line.c_str(), 1);
     static uint8_t keys[256], sources[256];
-    door_control_reset();
-    door_kernel_reset();
+    door_runtime_reset();
     video_reset();
     door_rt.runtime_started = 1;
     door.input_buffer_slots = 256;

@@ -11,6 +11,7 @@
 #include "bench/bench_colour_codes.h"
 #include "door/control.h"
 #include "door/init.h"
+#include "door/runtime.h"
 #include "platform/clock.h"
 #include "platform/video.h"
 #include "screen/screen.h"
@@ -31,13 +32,11 @@ uint8_t keys[256], sources[256];
 
 void start_remote_session()
 {
-    door_control_reset();
-    door_kernel_reset();
+    door_runtime_reset();
     door_rt.runtime_started = 1;
     door.input_key_array = keys;
     door.input_source_array = sources;
     door.input_buffer_slots = 256;
-    door_input_reset();
     video_reset();
     screen_init();
     screen_window(1, 1, 80, 23);

@@ -3,7 +3,9 @@
 // AVATAR codes.
 #include "bench/bench_ansi_screen.h"
 #include "door/control.h"
+#include "door/runtime.h"
 #include "platform/clock.h"
+#include "platform/fake_clock.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "session/kernel.h"
@@ -19,14 +21,12 @@ void render(benchmark::State& state, const std::string& bytes)
 {
     FakeClock clock;
     clock_install(&clock);
-    door_control_reset();
-    door_kernel_reset();
+    door_runtime_reset();
     video_reset();
     screen_init();
     screen_window(1, 1, 80, 23);
     door_rt.runtime_started = 1;
     door.display_codes_off = 1;
-    door_emulation_reset_all();
     for (auto _ : state) {
         door_emulate_bytes(bytes.data(), bytes.size(), 0);
         benchmark::DoNotOptimize(video_memory()[0]);
@@ -36,7 +36,7 @@ void render(benchmark::State& state, const std::string& bytes)
         static_cast<double>(state.iterations()) * static_cast<double>(bytes.size()),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     clock_install(nullptr);
-    door_control_reset();
+    door_runtime_reset();
 }
 
 void BM_EmulateAnsiScreen(benchmark::State& state) { render(state, bench_ansi_screen(64 * 1024)); }

@@ -1,7 +1,9 @@
 // Speed of the session kernel's idle run, which every output and every wait
 // makes, and of the status line's 3-second update and full main-page draw.
 #include "door/control.h"
+#include "door/runtime.h"
 #include "platform/clock.h"
+#include "platform/fake_clock.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "session/kernel.h"
@@ -21,13 +23,11 @@ std::vector<uint8_t> keys(256), sources(256);
 void start_session()
 {
     clock_install(&bench_clock);
-    door_control_reset();
-    door_kernel_reset();
+    door_runtime_reset();
     door_rt.runtime_started = 1;
     door.input_key_array = keys.data();
     door.input_source_array = sources.data();
     door.input_buffer_slots = 256;
-    door_input_reset();
     video_reset();
     screen_init();
     door.status_layout = door_status_builtin_layout;

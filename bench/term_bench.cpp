@@ -3,7 +3,9 @@
 // formatted text with colour codes sent to an ANSI caller.
 #include "bench/bench_colour_codes.h"
 #include "door/control.h"
+#include "door/runtime.h"
 #include "platform/clock.h"
+#include "platform/fake_clock.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "serial/serial.h"
@@ -65,8 +67,7 @@ void BM_DoorPrintfWithColours(benchmark::State& state)
     clock_install(&clock);
     NullLine line;
     serial_install_device(&line);
-    door_control_reset();
-    door_kernel_reset();
+    door_runtime_reset();
     video_reset();
     screen_init();
     door_rt.runtime_started = 1;
@@ -82,7 +83,7 @@ void BM_DoorPrintfWithColours(benchmark::State& state)
                                                       benchmark::Counter::kIsRate);
     serial_install_device(nullptr);
     clock_install(nullptr);
-    door_control_reset();
+    door_runtime_reset();
 }
 BENCHMARK(BM_DoorPrintfWithColours);
 

@@ -85,6 +85,10 @@ enum {
 // Drop-file names searched for, by index.
 enum { door_info_file_name_count = 7 };
 
+// port_number of a session without a serial port (local, or a line the host
+// gives as a descriptor).
+enum { door_no_port = 0xFF };
+
 typedef struct DoorControl DoorControl;
 struct DoorControl {
     // Drop file and its location.
@@ -109,7 +113,7 @@ struct DoorControl {
     uint8_t fifo_trigger_size;
     uint8_t fifo_disabled;
     uint8_t fossil_disabled;
-    uint8_t port_number;
+    uint8_t port_number;  // COM1 = 0; door_no_port when there is none
     uint32_t baud_rate_at_start;
     uint8_t error_correcting;
 
@@ -372,49 +376,4 @@ extern DoorControl door;
 // The sysop's name when neither the drop file nor the configuration gives one.
 inline constexpr char door_default_sysop_name[] = "Sysop";
 
-// Run-time state outside the record, private to the door runtime but shared
-// between its modules.
-struct DoorRuntimeState {
-    uint8_t runtime_started;
-    uint8_t config_in_progress;
-    uint8_t init_from_config;
-    uint8_t multitasker;
-    int16_t config_node = -1;
-    uint32_t locked_baud = 1;
-    uint8_t forced_port = 0xFF;
-    uint8_t exit_hook_pending = 1;
-    uint8_t doorsys_speed_kind;
-    // Start-up filled an empty sysop name in with door_default_sysop_name.
-    uint8_t sysop_name_defaulted;
-    // The start directory (host path, empty when not saved) and drive,
-    // taken before DoorDir changes the directory.
-    std::string saved_directory;
-    int saved_drive = 2;
-    struct DosStream* custom_info_stream;
-    uint8_t exiting_from_hook;
-    char personality_name[33];
-    DoorPersonalityHook personality_hook;
-    uint8_t initial_status_page;
-    const char* info_file_names[door_info_file_name_count];
-    uint8_t door32_comm_type = door32_comm_none;
-    int32_t door32_handle;  // DOOR32.SYS line 2
-    uint8_t* exitinfo_base_record;   // 644 bytes
-    uint8_t* exitinfo_extension;     // 1017 bytes
-    uint8_t* exitinfo_large_record;  // 2363 bytes
-    int log_fd = -1;        // the log writer's file, or -1
-    uint8_t log_to_system;  // the log writer's lines also to the system log
-    // The drop file and EXITINFO.BBS as opened, absolute host paths (empty
-    // when none was read): the write-back goes there whatever the working
-    // directory is by then.
-    std::string info_file_host_path;
-    std::string exitinfo_host_path;
-};
-
-// The runtime's own state; doors leave it alone.
-extern DoorRuntimeState door_rt;
-
-// Puts the control block and the run-time state back to their program-start
-// values (zero, with the run-time state's initial values). Tests use it to
-// start each case from a fresh process image; it frees nothing.
-void door_control_reset();
 #endif

@@ -9,6 +9,7 @@
 
 #include "door/control.h"
 #include "door/drop_file_formats.h"
+#include "door/runtime.h"
 #include "platform/ascii_text.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -48,7 +49,7 @@ bool read_by_index(uint8_t index, DosStream* stream)
         dos_fclose(stream);
         return false;
     }
-    bool ok = door_read_text_format(stream, formats[index]);
+    bool ok = door_read_text_format(stream, formats[index], door_rt.drop_file);
     dos_fclose(stream);
     return ok;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "door/control.h"
+#include "door/runtime.h"
 #include "platform/ascii_text.h"
 #include "platform/dos_file.h"
 #include "platform/fixed_text.h"
@@ -51,13 +52,18 @@ struct Field {
     bool is_signed = false;
 };
 
+// A row's own reader and writer; they see the file as kept, for what an
+// earlier line held or how a line was written.
+using TakeSpecial = void (*)(const std::string& line, KeptDropFile& file);
+using GiveSpecial = std::string (*)(const KeptDropFile& file);
+
 struct Row {
     Take take;
     Give give;
     Field field{};
     uint8_t n = 0;  // cut at n, or the slot
-    void (*take_special)(const std::string& line) = nullptr;
-    std::string (*give_special)() = nullptr;
+    TakeSpecial take_special = nullptr;
+    GiveSpecial give_special = nullptr;
 };
 
 template <class T>
@@ -92,24 +98,27 @@ constexpr Row name(char (&field)[N], uint8_t cut, Give give = Give::field)
 }
 constexpr Row truth(uint8_t& field) { return {Take::truth, Give::truth, number_field(field)}; }
 constexpr Row yes(uint8_t& field) { return {Take::yes, Give::yes, number_field(field)}; }
-constexpr Row special(void (*take)(const std::string&), std::string (*give)() = nullptr)
+constexpr Row special(TakeSpecial take, GiveSpecial give = nullptr)
 {
     return {Take::special, give ? Give::special : Give::line, {}, 0, take, give};
 }
 // Read by its own function, written back from a field.
 template <class T>
-constexpr Row special_number(void (*take)(const std::string&), T& field)
+constexpr Row special_number(TakeSpecial take, T& field)
 {
     return {Take::special, Give::field, number_field(field), 0, take};
 }
-constexpr Row given(Row row, std::string (*give)())
+constexpr Row given(Row row, GiveSpecial give)
 {
     row.give = Give::special;
     row.give_special = give;
     return row;
 }
 
-struct Format {
+}  // namespace
+
+// One format's table of lines.
+struct DropFileTable {
     const Row* rows;
     size_t count;
     size_t required;         // lines that must be there
@@ -119,21 +128,8 @@ struct Format {
     void (*finish)() = nullptr;
 };
 
-// A line as text mode reads it (its line feed kept, a CR before it taken
-// out), the line end it had in the file ("\r\n", "\n", or none for a last
-// line without one), and what its row would have written right after
-// reading.
-struct KeptLine {
-    std::string line;
-    std::string ending;
-    std::string as_read;
-    std::string passed_over;  // the lines of a list before it, as written
-};
+namespace {
 
-std::vector<KeptLine> kept;
-// What followed the text: the end-of-file mark (Ctrl-Z) and anything after it.
-std::string kept_tail;
-const Format* kept_format = nullptr;
 
 // A line longer than this can only be garbage: the file is refused.
 constexpr size_t line_limit = 64 * 1024;
@@ -191,7 +187,7 @@ int32_t held_minutes(int64_t minutes)
     constexpr int64_t least = -(int64_t(1) << 30);
     return int32_t(minutes > INT32_MAX ? INT32_MAX : minutes < least ? least : minutes);
 }
-void take_minutes_left(const std::string& line)
+void take_minutes_left(const std::string& line, KeptDropFile&)
 {
     door.user_time_left = held_minutes(ascii_leading_number_held(line.c_str()));
 }
@@ -242,10 +238,10 @@ void keep_in_slot(uint8_t index, const std::string& line)
 }
 
 // The kept text of an earlier line (0 for line 1), empty when not read.
-const std::string& kept_line(size_t index)
+const std::string& kept_line(const KeptDropFile& file, size_t index)
 {
     static const std::string none;
-    return index < kept.size() ? kept[index].line : none;
+    return index < file.lines.size() ? file.lines[index].line : none;
 }
 
 // The port from one character: "1" gives COM1 (0), "0" gives none (0xFF).
@@ -285,9 +281,9 @@ std::string field_text(const Field& f)
 
 // --- the rows' own functions ---
 
-void take_port_at_4th(const std::string& line) { door.port_number = port_from(line, 3); }
-void take_port_minus_1(const std::string& line) { door.port_number = uint8_t(drop_number(line) - 1); }
-std::string give_port() { return port_text(); }
+void take_port_at_4th(const std::string& line, KeptDropFile&) { door.port_number = port_from(line, 3); }
+void take_port_minus_1(const std::string& line, KeptDropFile&) { door.port_number = uint8_t(drop_number(line) - 1); }
+std::string give_port(const KeptDropFile&) { return port_text(); }
 
 // Appends " " and the first cut characters of a second name line.
 void append_name(char* field, size_t size, const std::string& line, size_t cut)
@@ -300,34 +296,34 @@ void append_name(char* field, size_t size, const std::string& line, size_t cut)
     text_append(field, size, " ");
     text_append(field, size, part);
 }
-void take_sysop_last(const std::string& line) { append_name(door.sysop_name, sizeof door.sysop_name, line, 19); }
-void take_user_last(const std::string& line) { append_name(door.user_name, sizeof door.user_name, line, 17); }
-void take_dorinfo_speed(const std::string& line)
+void take_sysop_last(const std::string& line, KeptDropFile&) { append_name(door.sysop_name, sizeof door.sysop_name, line, 19); }
+void take_user_last(const std::string& line, KeptDropFile&) { append_name(door.user_name, sizeof door.user_name, line, 17); }
+void take_dorinfo_speed(const std::string& line, KeptDropFile&)
 {
     keep_in_slot(0, line);
     door.baud_rate = door.port_number == 0xFF ? 0 : drop_number(line);
 }
-void take_ansi_unless_0(const std::string& line) { door.user_ansi = line[0] == '0' ? 0 : 1; }
-void take_ansi_unless_m(const std::string& line) { door.user_ansi = line[0] == 'M' ? 0 : 1; }
+void take_ansi_unless_0(const std::string& line, KeptDropFile&) { door.user_ansi = line[0] == '0' ? 0 : 1; }
+void take_ansi_unless_m(const std::string& line, KeptDropFile&) { door.user_ansi = line[0] == 'M' ? 0 : 1; }
 
 // CHAIN.TXT
-void take_sex(const std::string& line)
+void take_sex(const std::string& line, KeptDropFile&)
 {
     // An empty line gives no character, and goes back empty.
     door.user_sex = line.empty() || line[0] == '\n' ? '\0' : line[0];
 }
-std::string give_sex() { return door.user_sex ? std::string(1, door.user_sex) : std::string(); }
-std::string give_remote_flag() { return door.baud_rate != 0 ? "1" : "0"; }
-void take_seconds(const std::string& line)
+std::string give_sex(const KeptDropFile&) { return door.user_sex ? std::string(1, door.user_sex) : std::string(); }
+std::string give_remote_flag(const KeptDropFile&) { return door.baud_rate != 0 ? "1" : "0"; }
+void take_seconds(const std::string& line, KeptDropFile&)
 {
     door.user_time_left = held_minutes(ascii_leading_number_held(line.c_str()) / 60);
 }
-std::string give_chain_seconds() { return "    " + format_text("%ld", seconds_left()) + ".00"; }
-void take_chain_speed(const std::string& line) { door.baud_rate = drop_number(line); }  // "KB" gives 0
-std::string give_chain_speed() { return door.baud_rate == 0 ? "KB" : unsigned_text(door.baud_rate); }
+std::string give_chain_seconds(const KeptDropFile&) { return "    " + format_text("%ld", seconds_left()) + ".00"; }
+void take_chain_speed(const std::string& line, KeptDropFile&) { door.baud_rate = drop_number(line); }  // "KB" gives 0
+std::string give_chain_speed(const KeptDropFile&) { return door.baud_rate == 0 ? "KB" : unsigned_text(door.baud_rate); }
 
 // SFDOORS.DAT line 15: minutes after midnight, kept, and the login time.
-void take_login_minutes(const std::string& line)
+void take_login_minutes(const std::string& line, KeptDropFile&)
 {
     keep_in_slot(2, line);
     uint16_t minutes = uint16_t(drop_number(line));
@@ -337,7 +333,7 @@ void take_login_minutes(const std::string& line)
 }
 
 // DOOR.SYS, full form.
-void take_com_port(const std::string& line)
+void take_com_port(const std::string& line, KeptDropFile&)
 {
     // COM1: to COM9: by their digit, COM10: to COM99: by their number.
     if (line.size() > 5 && line[5] == ':' && line[3] >= '0' && line[3] <= '9' && line[4] >= '0' &&
@@ -346,64 +342,65 @@ void take_com_port(const std::string& line)
     else
         door.port_number = port_from(line, 3);
 }
-std::string give_com_port()
+std::string give_com_port(const KeptDropFile&)
 {
     return door.baud_rate == 0 ? "COM0:" : "COM" + port_text() + ":";
 }
-void take_speed(const std::string& line)
+void take_speed(const std::string& line, KeptDropFile& file)
 {
     bool n = false, y = false;
     for (char c : line) {
         n = n || ascii_upper(c) == 'N';
         y = y || ascii_upper(c) == 'Y';
     }
-    door_rt.doorsys_speed_kind = n ? 1 : y ? 2 : 0;
-    door.baud_rate = n ? drop_number(kept_line(1)) : y ? 19200 : drop_number(line);
+    file.speed = n ? DoorSysSpeed::line_2 : y ? DoorSysSpeed::fixed : DoorSysSpeed::number;
+    door.baud_rate = n ? drop_number(kept_line(file, 1)) : y ? 19200 : drop_number(line);
     if (door.port_number == 0xFF) door.baud_rate = 0;
 }
-std::string give_speed()
+std::string give_speed(const KeptDropFile& file)
 {
-    switch (door_rt.doorsys_speed_kind) {
-    case 1: return "N";
-    case 2: return "Y";
-    default: return unsigned_text(door.baud_rate);
+    switch (file.speed) {
+    case DoorSysSpeed::line_2: return "N";
+    case DoorSysSpeed::fixed: return "Y";
+    case DoorSysSpeed::number: break;
     }
+    return unsigned_text(door.baud_rate);
 }
-std::string give_seconds_left() { return format_text("%ld", seconds_left()); }
-void take_graphics(const std::string& line)
+std::string give_seconds_left(const KeptDropFile&) { return format_text("%ld", seconds_left()); }
+void take_graphics(const std::string& line, KeptDropFile&)
 {
     bool rip = line.size() >= 3 && ascii_upper(line[0]) == 'R' && ascii_upper(line[1]) == 'I' &&
                ascii_upper(line[2]) == 'P';
     door.user_rip = rip;
     door.user_ansi = rip || ascii_upper(line[0]) == 'G';
 }
-std::string give_graphics() { return door.user_rip ? "RIP" : door.user_ansi ? "GR" : "NG"; }
+std::string give_graphics(const KeptDropFile&) { return door.user_rip ? "RIP" : door.user_ansi ? "GR" : "NG"; }
 
 // Start-up's default for an empty sysop name is not the BBS's: the line
 // stays empty.
-std::string give_sysop_name()
+std::string give_sysop_name(const KeptDropFile&)
 {
     bool defaulted = door_rt.sysop_name_defaulted && std::strcmp(door.sysop_name, door_default_sysop_name) == 0;
     return defaulted ? std::string() : std::string(door.sysop_name);
 }
 
 // DOOR.SYS, short form.
-void take_short_port(const std::string& line) { door.port_number = port_from(line, 0); }
-std::string give_short_port() { return door.baud_rate == 0 ? "-1" : port_text(); }
-void take_short_speed(const std::string& line)
+void take_short_port(const std::string& line, KeptDropFile&) { door.port_number = port_from(line, 0); }
+std::string give_short_port(const KeptDropFile&) { return door.baud_rate == 0 ? "-1" : port_text(); }
+void take_short_speed(const std::string& line, KeptDropFile&)
 {
     door.baud_rate = door.port_number == 0xFF ? 0 : drop_number(line);
 }
-void take_ansi_if_g(const std::string& line) { door.user_ansi = line[0] == 'G' ? 1 : 0; }
-std::string give_g_or_m() { return door.user_ansi ? "G" : "M"; }
+void take_ansi_if_g(const std::string& line, KeptDropFile&) { door.user_ansi = line[0] == 'G' ? 1 : 0; }
+std::string give_g_or_m(const KeptDropFile&) { return door.user_ansi ? "G" : "M"; }
 
 // DOOR32.SYS
-void take_comm_type(const std::string& line)
+void take_comm_type(const std::string& line, KeptDropFile&)
 {
     uint32_t type = drop_number(line);
     door_rt.door32_comm_type = type <= 2 ? uint8_t(type) : uint8_t(door32_comm_local);
 }
-void take_emulation(const std::string& line)
+void take_emulation(const std::string& line, KeptDropFile&)
 {
     // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 the most the door offers (ANSI).
     uint32_t kind = drop_number(line);
@@ -606,18 +603,18 @@ constexpr size_t rows_of(const Row (&)[N])
     return N;
 }
 
-const Format dorinfo_format{dorinfo_rows, rows_of(dorinfo_rows), 12, info_dorinfo, info_dorinfo, false};
-const Format chain_format{chain_rows, rows_of(chain_rows), 30, info_chain_txt, info_chain_txt, true};
-const Format sfdoors_format{sfdoors_rows, rows_of(sfdoors_rows), 32, info_sfdoors, info_sfdoors, true};
-const Format door_sys_format{door_sys_rows, rows_of(door_sys_rows), 31, info_door_sys, info_door_sys_52, true};
-const Format door_sys_short_format{door_sys_short_rows, rows_of(door_sys_short_rows), 5, info_door_sys_short,
+const DropFileTable dorinfo_format{dorinfo_rows, rows_of(dorinfo_rows), 12, info_dorinfo, info_dorinfo, false};
+const DropFileTable chain_format{chain_rows, rows_of(chain_rows), 30, info_chain_txt, info_chain_txt, true};
+const DropFileTable sfdoors_format{sfdoors_rows, rows_of(sfdoors_rows), 32, info_sfdoors, info_sfdoors, true};
+const DropFileTable door_sys_format{door_sys_rows, rows_of(door_sys_rows), 31, info_door_sys, info_door_sys_52, true};
+const DropFileTable door_sys_short_format{door_sys_short_rows, rows_of(door_sys_short_rows), 5, info_door_sys_short,
                                    info_door_sys_short, true};
-const Format callinfo_format{callinfo_rows, rows_of(callinfo_rows), 31, info_callinfo, info_callinfo, false};
-const Format door32_format{door32_rows, rows_of(door32_rows), 11, info_door32, info_door32, false, finish_door32};
+const DropFileTable callinfo_format{callinfo_rows, rows_of(callinfo_rows), 31, info_callinfo, info_callinfo, false};
+const DropFileTable door32_format{door32_rows, rows_of(door32_rows), 11, info_door32, info_door32, false, finish_door32};
 
 // --- the engine ---
 
-void take(const Row& r, const std::string& line)
+void take(const Row& r, const std::string& line, KeptDropFile& file)
 {
     switch (r.take) {
     case Take::ignored: break;
@@ -628,14 +625,14 @@ void take(const Row& r, const std::string& line)
     case Take::name: store_text(r.field, line, r.n, true); break;
     case Take::truth: store_number(r.field, ascii_upper(line[0]) == 'T'); break;
     case Take::yes: store_number(r.field, ascii_upper(line[0]) == 'Y'); break;
-    case Take::special: r.take_special(line); break;
+    case Take::special: r.take_special(line, file); break;
     }
 }
 
 // What the row writes now, without its line end. An upper-cased row changes
 // its field; its line goes back upper-cased whole unless the session changed
 // the field, so that a name longer than the field is never cut.
-std::string give(const Row& r, const KeptLine& k)
+std::string give(const Row& r, const KeptLine& k, const KeptDropFile& file)
 {
     switch (r.give) {
     case Give::line: return std::string();
@@ -650,17 +647,16 @@ std::string give(const Row& r, const KeptLine& k)
     }
     case Give::truth: return load_number(r.field) ? "TRUE" : "FALSE";
     case Give::yes: return load_number(r.field) ? "Y" : "N";
-    case Give::special: return r.give_special();
+    case Give::special: return r.give_special(file);
     }
     return std::string();
 }
 
 bool has_comma(const std::string& line) { return line.find(',') != std::string::npos; }
 
-bool read_rows(LineReader& in, const Format& f)
+bool read_rows(LineReader& in, const DropFileTable& f, KeptDropFile& file)
 {
-    kept.clear();
-    kept_format = nullptr;
+    std::vector<KeptLine>& kept = file.lines;
     door.info_type = f.info_type;
     std::string line, ending;
     size_t rows = 0;
@@ -678,7 +674,7 @@ bool read_rows(LineReader& in, const Format& f)
                 whole = in.next(line, ending);
             }
         if (!whole) break;
-        take(r, line);
+        take(r, line, file);
         kept.push_back({line, ending, std::string(), passed_over});
     }
     if (rows < f.required) {
@@ -700,14 +696,14 @@ bool read_rows(LineReader& in, const Format& f)
         if (r.give == Give::upper)
             kept[i].as_read = field_text(r.field);
         else if (r.give != Give::line)
-            kept[i].as_read = give(r, kept[i]);
+            kept[i].as_read = give(r, kept[i], file);
     }
-    kept_tail = in.tail();
-    kept_format = &f;
+    file.tail = in.tail();
+    file.table = &f;
     return true;
 }
 
-const Format* format_of(TextFormat format, const std::string& first_line)
+const DropFileTable* format_of(TextFormat format, const std::string& first_line)
 {
     switch (format) {
     case TextFormat::dorinfo: return &dorinfo_format;
@@ -748,11 +744,9 @@ bool door_read_whole_drop_file(DosStream* stream, std::string& bytes)
     return true;
 }
 
-bool door_read_text_format(DosStream* stream, TextFormat format)
+bool door_read_text_format(DosStream* stream, TextFormat format, KeptDropFile& file)
 {
-    kept.clear();
-    kept_tail.clear();
-    kept_format = nullptr;
+    file = KeptDropFile{};
     std::string bytes;
     if (!door_read_whole_drop_file(stream, bytes)) return false;
     LineReader in(bytes);
@@ -763,18 +757,18 @@ bool door_read_text_format(DosStream* stream, TextFormat format)
         return false;
     }
     if (format == TextFormat::door32) door_rt.door32_comm_type = door32_comm_local;
-    return read_rows(in, *format_of(format, first_line));
+    return read_rows(in, *format_of(format, first_line), file);
 }
 
-bool door_format_write_back(std::string& out)
+bool door_format_write_back(const KeptDropFile& file, std::string& out)
 {
     out.clear();
-    const Format* f = kept_format;
+    const DropFileTable* f = file.table;
     if (!f || (door.info_type != f->info_type && door.info_type != f->complete_type)) return false;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        const KeptLine& k = kept[i];
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+        const KeptLine& k = file.lines[i];
         const Row* r = i < f->count && f->rows[i].give != Give::line ? &f->rows[i] : nullptr;
-        std::string now = r ? give(*r, k) : std::string();
+        std::string now = r ? give(*r, k, file) : std::string();
         out += k.passed_over;
         if (!r || (r->give != Give::upper && now == k.as_read))
             out += without_line_feed(k.line);
@@ -782,15 +776,6 @@ bool door_format_write_back(std::string& out)
             out += now;
         out += k.ending;
     }
-    out += kept_tail;
+    out += file.tail;
     return true;
-}
-
-void door_forget_text_lines()
-{
-    kept.clear();
-    kept.shrink_to_fit();
-    kept_tail.clear();
-    kept_tail.shrink_to_fit();
-    kept_format = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "door/drop_file.h"
 #include "door/exitinfo.h"
 #include "door/drop_file_formats.h"
+#include "door/runtime.h"
 #include "platform/file_replace.h"
 
 namespace {
@@ -27,7 +28,7 @@ bool door_write_back_drop_file(std::string* said)
     bool ok = door_write_back_exitinfo(&why, &note);
     if (!note.empty()) why = in_place_line(door_join_path(door.info_file_dir, "EXITINFO.BBS"), note);
     std::string text;
-    if (door_format_write_back(text)) {
+    if (door_format_write_back(door_rt.drop_file, text)) {
         // Back to the file that was read, whatever the working directory is now.
         const std::string& host = door_rt.info_file_host_path;
         std::string error;
@@ -40,7 +41,7 @@ bool door_write_back_drop_file(std::string* said)
             why = in_place_line(door.info_file_path, note);
         }
     }
-    door_forget_text_lines();
+    door_rt.drop_file = KeptDropFile{};
     if (said) *said = why;
     return ok;
 }

@@ -12,6 +12,7 @@
 #include "door/drop_file_write.h"
 #include "door/init.h"
 #include "door/log.h"
+#include "door/runtime.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_socket.h"

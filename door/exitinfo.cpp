@@ -9,6 +9,7 @@
 
 #include "door/control.h"
 #include "door/drop_file.h"
+#include "door/runtime.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/file_replace.h"
@@ -17,6 +18,10 @@
 #include "session/status_line.h"
 
 namespace {
+
+// EXITINFO.BBS as opened, an absolute host path (empty when none was read):
+// the write-back goes there whatever the working directory is by then.
+std::string exitinfo_host_path;
 
 enum class Kind : uint8_t {
     number,  // little-endian unsigned of `width` bytes; the field takes or gives its low part
@@ -388,6 +393,8 @@ void text_to_pstring(uint8_t* field, size_t n, const char* text)
     std::memcpy(field + 1, text, length);
 }
 
+void door_exitinfo_reset() { exitinfo_host_path.clear(); }
+
 void door_read_exitinfo(const ExitinfoListing* listing)
 {
     door.user_record_loaded = 0;
@@ -403,7 +410,7 @@ void door_read_exitinfo(const ExitinfoListing* listing)
     }
     DosStream* stream = dos_fopen(path, "rb");
     if (!stream) return;
-    if (!dos_absolute_host_path(path, door_rt.exitinfo_host_path)) door_rt.exitinfo_host_path.clear();
+    if (!dos_absolute_host_path(path, exitinfo_host_path)) exitinfo_host_path.clear();
     int32_t size = dos_file_length(stream);
 
     if (size >= exitinfo_large_size) {
@@ -498,7 +505,7 @@ bool door_write_back_exitinfo(std::string* failure, std::string* note)
     if (record.empty()) return true;
     // Back to the file that was read, whatever the working directory is now;
     // a record that went away since start-up is not made anew.
-    const std::string& host = door_rt.exitinfo_host_path;
+    const std::string& host = exitinfo_host_path;
     const char* path = door_join_path(door.info_file_dir, "EXITINFO.BBS");
     if (host.empty() ? !dos_file_exists(path) : !dos_file_exists_host(host.c_str())) return true;
     std::string error;

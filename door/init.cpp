@@ -11,6 +11,7 @@
 #include "door/config.h"
 #include "door/control.h"
 #include "door/drop_file.h"
+#include "door/runtime.h"
 #include "door/exitinfo.h"
 #include "door/exit.h"
 #include "door/log.h"
@@ -38,11 +39,6 @@ namespace {
 const char fatal_memory[] = "Critical Error [RavoDodoz]: Not enough memory.\n";
 const char fatal_drop_file[] =
     "Critical Error [RavoDodoz]: Unable to read door information (drop) file.\n";
-
-// Set while the part of start-up after the configuration reader runs, so
-// that a configuration hook which never re-enters door_init still gets a
-// started session.
-bool session_set_up = false;
 
 [[noreturn]] void fatal(const char* text)
 {
@@ -95,11 +91,14 @@ void start_local_session()
         text_copy(door.user_location, "Unknown Location");
 }
 
-// Steps from the multitasker test to the drop file; ends in the second stage.
+void finish_start_up();
+
+// Steps from the start time to the drop file; ends in the second stage. No
+// DESQview, Windows or OS/2 runs under this door on this host to be found
+// first: the host's idle wait releases the processor.
 void door_init_session()
 {
-    session_set_up = true;
-    door_detect_multitasker();
+    door_rt.session_set_up = 1;
     door.door_start_time = clock_steady_seconds();
     take_line_slots();
 
@@ -115,7 +114,7 @@ void door_init_session()
 
     if (door.info_type == info_custom) {
         if (door.user_time_left == 0) door.user_time_left = 30;
-        if (door.port_number == 0xFF) door.baud_rate = 0;
+        if (door.port_number == door_no_port) door.baud_rate = 0;
     } else {
         door.user_ansi = 0;
         door.user_avatar = 0;
@@ -153,7 +152,7 @@ void door_init_session()
         else
             door_read_exitinfo();
     }
-    door_init_finish();
+    finish_start_up();
 }
 
 }  // namespace
@@ -164,7 +163,7 @@ void door_init()
     if (!door_rt.init_from_config) {
         if (door_rt.runtime_started) return;
         door_rt.runtime_started = 1;
-        session_set_up = false;
+        door_rt.session_set_up = 0;
         screen_dump_install();
         fill_empty_words(door.colour_names, door_builtin_colour_names, door_colour_word_count);
         fill_empty_words(door.custom_line_keywords, door_builtin_custom_line_keywords,
@@ -177,7 +176,7 @@ void door_init()
         if (door.config_reader) {
             door.config_reader();
             // A reader of the application's own that did not hand back.
-            if (!session_set_up && door_rt.runtime_started) door_init_session();
+            if (!door_rt.session_set_up && door_rt.runtime_started) door_init_session();
             return;
         }
     } else {
@@ -188,7 +187,11 @@ void door_init()
     door_init_session();
 }
 
-void door_init_finish()
+namespace {
+
+// The second stage of start-up: defaults, the time limit, the line, the
+// local screen, the status line and the end-of-program handler.
+void finish_start_up()
 {
     struct DefaultColour {
         uint8_t DoorControl::*field;
@@ -281,12 +284,7 @@ void door_init_finish()
     if (door.user_rip) door_clr_scr();
 }
 
-void door_detect_multitasker()
-{
-    // No DESQview, Windows or OS/2 runs under this door on this host; the
-    // host's idle wait releases the processor.
-    door_rt.multitasker = 0;
-}
+}  // namespace
 
 void door_open_serial_port()
 {
@@ -294,7 +292,7 @@ void door_open_serial_port()
     // become a local one.
     if (door_rt.locked_baud > 1 && ((door.disable_flags & disable_local_baud) || door.baud_rate != 0))
         door.baud_rate = door_rt.locked_baud;
-    if (door_rt.forced_port != 0xFF) door.port_number = door_rt.forced_port;
+    if (door_rt.forced_port != door_no_port) door.port_number = door_rt.forced_port;
     // The driver's waits run the kernel, as every waiting loop of the door
     // does; inside a kernel run they are bounded.
     serial_install_waits({door_kernel, door_release_slice, door_kernel_running});

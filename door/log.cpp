@@ -1,6 +1,6 @@
 // The activity log's hook points, its fourteen built-in message texts and
-// the runtime's log writer. The writer keeps its descriptor in the run-time
-// state; each event is one line in one write, so the nodes of a BBS may
+// the runtime's log writer. The writer keeps its descriptor in its own
+// record; each event is one line in one write, so the nodes of a BBS may
 // share one log file.
 #include "door/log.h"
 
@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "door/control.h"
+#include "door/runtime.h"
 #include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -37,6 +38,14 @@ const char* const door_builtin_log_messages[14] = {
 };
 
 namespace {
+
+// The log writer's file (-1: none) and whether its lines go to the system
+// log too.
+struct LogWriter {
+    int fd = -1;
+    uint8_t to_system = 0;
+};
+LogWriter writer;
 
 enum LogMessage : uint16_t {
     log_carrier_lost = 0,
@@ -98,9 +107,9 @@ void write_events(std::initializer_list<std::string> events)
     for (const std::string& event : events) {
         const std::string text = event_text(event);
         lines += stamp + text + "\n";
-        if (door_rt.log_to_system) system_log_line(door.door_name, text);
+        if (writer.to_system) system_log_line(door.door_name, text);
     }
-    if (door_rt.log_fd >= 0) log_file_append(door_rt.log_fd, lines);
+    if (writer.fd >= 0) log_file_append(writer.fd, lines);
 }
 
 std::string message_line(uint16_t message, const char* value = "")
@@ -147,9 +156,9 @@ std::string end_line(uint16_t errorlevel)
 void writer_close(uint16_t errorlevel)
 {
     write_events({end_line(errorlevel), message_line(log_exiting)});
-    log_file_close(door_rt.log_fd);
-    door_rt.log_fd = -1;
-    door_rt.log_to_system = 0;
+    log_file_close(writer.fd);
+    writer.fd = -1;
+    writer.to_system = 0;
     door_log_write = nullptr;
     door_log_close = nullptr;
     door_log_text = nullptr;
@@ -165,6 +174,8 @@ bool system_log_asked()
 }
 
 }  // namespace
+
+void door_log_reset() { writer = LogWriter{}; }
 
 std::string door_log_fill(const char* text, const char* value)
 {
@@ -199,8 +210,8 @@ bool door_log_install()
         host_print_error(message);
         if (!to_system) return false;
     }
-    door_rt.log_fd = fd;
-    door_rt.log_to_system = to_system ? 1 : 0;
+    writer.fd = fd;
+    writer.to_system = to_system ? 1 : 0;
     door_log_write = writer_write;
     door_log_close = writer_close;
     door_log_text = writer_text;

@@ -22,6 +22,7 @@
 #include "door/config.h"
 #include "door/exit.h"
 #include "door/init.h"
+#include "door/runtime.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_session.h"
 #include "term/colour.h"
@@ -246,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::free(door.input_key_array);
     std::free(door.input_source_array);
-    door_control_reset();
+    door_runtime_reset();
     door_rt.exit_hook_pending = 0;  // the program never ends through it here
     door.disable_flags = 1;         // no drop file: the configuration alone
     door.config_reader = door_read_config;

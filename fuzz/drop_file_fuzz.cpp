@@ -26,6 +26,7 @@
 #include "door/drop_file_write.h"
 #include "door/exit.h"
 #include "door/exitinfo.h"
+#include "door/runtime.h"
 #include "fuzz/fuzz_files.h"
 #include "platform/ascii_text.h"
 
@@ -47,7 +48,7 @@ void set_up_once()
 
 void fresh_control()
 {
-    door_control_reset();
+    door_runtime_reset();
     for (int i = 0; i < door_line_slot_count; ++i) {
         slots[i][0] = '\0';
         door.line_slots[i] = slots[i];

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "door/control.h"
+#include "door/runtime.h"
 #include "platform/clock.h"
+#include "platform/fake_clock.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "serial/serial.h"
@@ -42,9 +44,7 @@ inline uint8_t fuzz_keys[256], fuzz_sources[256];
 
 inline void fuzz_session_start()
 {
-    door_control_reset();
-    door_kernel_reset();
-    door_input_reset();
+    door_runtime_reset();
     video_reset();
     clock_install(&fuzz_clock);
     serial_install_device(&fuzz_line);
@@ -63,7 +63,6 @@ inline void fuzz_session_start()
     door.last_activity_time = clock_seconds();
     screen_init();
     screen_window(1, 1, 80, 23);
-    door_emulation_reset_all();
     static const EmulationHooks no_effects{[] {}, [] {}};
     door_emulation_install_hooks(&no_effects);
 }

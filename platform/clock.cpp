@@ -178,12 +178,6 @@ void Clock::wait_events(const int* fds, int count, short events, int write_fd, i
     poll_events(fds, count, events, write_fd, timeout_ms, revents);
 }
 
-void FakeClock::wait_events(const int* fds, int count, short events, int, int timeout_ms,
-                            short* revents)
-{
-    if (!poll_events(fds, count, events, -1, 0, revents)) wait_readable(fds, count, timeout_ms);
-}
-
 void clock_install(Clock* clock)
 {
     installed = clock;

@@ -12,6 +12,7 @@
 #include "door/control.h"
 #include "door/init.h"
 #include "door/log.h"
+#include "door/runtime.h"
 #include "platform/clock.h"
 #include "session/kernel.h"
 #include "session/status_line.h"

@@ -11,6 +11,7 @@
 #include "door/exit.h"
 #include "door/init.h"
 #include "door/log.h"
+#include "door/runtime.h"
 #include "platform/clock.h"
 #include "platform/fatal_signal.h"
 #include "platform/keyboard.h"

@@ -21,5 +21,3 @@ void door_clear_display_request();
 void door_note_display_key(uint8_t byte);
 // Asks the kernel to redraw the status line's changing fields at its next run.
 void door_request_status_refresh();
-// Puts the kernel's private state back to its program-start values (tests).
-void door_kernel_reset();

@@ -16,6 +16,7 @@
 
 #include "door/control.h"
 #include "door/init.h"
+#include "door/runtime.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_socket.h"

@@ -8,6 +8,7 @@
 
 #include "door/control.h"
 #include "door/init.h"
+#include "door/runtime.h"
 #include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"

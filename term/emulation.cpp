@@ -9,6 +9,7 @@
 #include "door/control.h"
 #include "door/exit.h"
 #include "door/init.h"
+#include "door/runtime.h"
 #include "screen/screen.h"
 #include "term/colour.h"
 #include "term/input.h"

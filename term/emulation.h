@@ -35,5 +35,3 @@ void door_fill_area(int left, int top, int right, int bottom, char ch);
 // Back to plain text at the start of a display file: the ANSI and AVATAR
 // states, insert mode and the form-feed colour. The saved cursor stays.
 void door_emulation_reset();
-// Everything back to its program-start values, the saved cursor too (tests).
-void door_emulation_reset_all();

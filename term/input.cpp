@@ -4,6 +4,7 @@
 #include "term/input.h"
 
 #include "door/init.h"
+#include "door/runtime.h"
 #include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/idle.h"

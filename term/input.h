@@ -48,6 +48,3 @@ extern "C" void door_release_slice();
 // Waits until the caller has been sent what is queued, at most limit_ticks
 // timer ticks (about 55 ms each).
 extern "C" void door_wait_drain(uint16_t limit_ticks);
-
-// Empties the input buffer's indices (start-up allocates the arrays).
-void door_input_reset();

@@ -6,6 +6,7 @@
 #include "term/output.h"
 
 #include "door/init.h"
+#include "door/runtime.h"
 #include "platform/clock.h"
 #include "screen/screen.h"
 #include "serial/serial.h"

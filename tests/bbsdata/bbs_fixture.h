@@ -8,6 +8,7 @@
 
 #include "bbsdata/record_file.h"
 #include "platform/clock.h"
+#include "platform/fake_clock.h"
 #include "platform/fixed_text.h"
 #include "tests/support/node_dir.h"
 

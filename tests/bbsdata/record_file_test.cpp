@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fake_clock.h"
 #include "tests/bbsdata/bbs_fixture.h"
 #include "bbsdata/record_file.h"
 #include "platform/dos_file.h"

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "door/config.h"
+#include "door/config_scanner.h"
 #include "door/control.h"
 #include "door/init.h"
+#include "door/runtime.h"
 #include "tests/support/session_fixture.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "door/exitinfo.h"
 #include "door/drop_file_write.h"
 #include "door/exit.h"
+#include "door/runtime.h"
 #include "platform/dos_file.h"
 
 namespace drop_test {
@@ -99,7 +100,7 @@ class DropFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        door_control_reset();
+        door_runtime_reset();
         for (char*& slot : door.line_slots) slot = static_cast<char*>(std::calloc(door_line_slot_size, 1));
         for (const char* name : {"RA", "QUICK", "PCB", "BBS", "DOOR_DRIVE_C"}) unsetenv(name);
         std::string pattern = (fs::temp_directory_path() / "vesk-drop-XXXXXX").string();
@@ -159,7 +160,7 @@ protected:
         char* slots[door_line_slot_count];
         std::memcpy(slots, door.line_slots, sizeof slots);
         free_exitinfo_buffers();
-        door_control_reset();
+        door_runtime_reset();
         for (int i = 0; i < door_line_slot_count; ++i) {
             slots[i][0] = '\0';
             door.line_slots[i] = slots[i];

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <random>
 
+#include "door/runtime.h"
 #include "tests/door/drop_file_fixture.h"
 
 namespace drop_test {
@@ -27,7 +28,7 @@ TEST_F(ReadTest, DoorSysFullForm)
     EXPECT_EQ(door.info_type, info_door_sys_52);
     EXPECT_EQ(door.port_number, 1);
     EXPECT_EQ(door.baud_rate, 19200u);
-    EXPECT_EQ(door_rt.doorsys_speed_kind, 0);
+    EXPECT_EQ(door_rt.drop_file.speed, DoorSysSpeed::number);
     EXPECT_EQ(door.node_number, 3);
     EXPECT_STREQ(door.user_name, "John Doe");
     EXPECT_STREQ(door.user_location, "Springfield, IL");
@@ -83,16 +84,16 @@ TEST_F(ReadTest, DoorSysSpeedAndPort)
         const char* line5;
         uint8_t port;
         uint32_t baud;
-        uint8_t kind;
+        DoorSysSpeed kind;
     };
     const Case cases[] = {
-        {"COM2:", "38400", 1, 38400, 0},
-        {"COM1:", "n", 0, 19200, 1},      // the speed of line 2
-        {"COM1:", "Y", 0, 19200, 2},
-        {"COM3:", "38400 N", 2, 19200, 1},  // N before Y
-        {"COM0:", "38400", 0xFF, 0, 0},
-        {"COM0:", "N", 0xFF, 0, 1},
-        {"COM0:", "Y", 0xFF, 0, 2},
+        {"COM2:", "38400", 1, 38400, DoorSysSpeed::number},
+        {"COM1:", "n", 0, 19200, DoorSysSpeed::line_2},      // the speed of line 2
+        {"COM1:", "Y", 0, 19200, DoorSysSpeed::fixed},
+        {"COM3:", "38400 N", 2, 19200, DoorSysSpeed::line_2},  // N before Y
+        {"COM0:", "38400", 0xFF, 0, DoorSysSpeed::number},
+        {"COM0:", "N", 0xFF, 0, DoorSysSpeed::line_2},
+        {"COM0:", "Y", 0xFF, 0, DoorSysSpeed::fixed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.line1) + " " + c.line5);
@@ -102,7 +103,7 @@ TEST_F(ReadTest, DoorSysSpeedAndPort)
         ASSERT_TRUE(read_file("DOOR.SYS", crlf(lines)));
         EXPECT_EQ(door.port_number, c.port);
         EXPECT_EQ(door.baud_rate, c.baud);
-        EXPECT_EQ(door_rt.doorsys_speed_kind, c.kind);
+        EXPECT_EQ(door_rt.drop_file.speed, c.kind);
     }
 
     // A restarted session reads a speed again: the kind of the last read goes.
@@ -112,7 +113,7 @@ TEST_F(ReadTest, DoorSysSpeedAndPort)
     lines[4] = "38400";
     write("DOOR.SYS", crlf(lines));
     ASSERT_TRUE(door_read_drop_file());
-    EXPECT_EQ(door_rt.doorsys_speed_kind, 0);
+    EXPECT_EQ(door_rt.drop_file.speed, DoorSysSpeed::number);
     EXPECT_EQ(door.baud_rate, 38400u);
 }
 

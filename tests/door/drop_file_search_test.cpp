@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "door/runtime.h"
 #include "tests/door/drop_file_fixture.h"
 
 namespace drop_test {

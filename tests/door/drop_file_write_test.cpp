@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "door/exitinfo.h"
+#include "door/runtime.h"
 #include "tests/door/drop_file_fixture.h"
 
 namespace drop_test {
@@ -204,7 +205,7 @@ TEST_F(WriteBackTest, SessionChangesReachTheFile)
         door.user_time_left = 20;
         door.baud_rate = 0;
         door.port_number = 0xFF;
-        door_rt.doorsys_speed_kind = 0;
+        door_rt.drop_file.speed = DoorSysSpeed::number;
         door.user_ansi = 0;
         door.error_correcting = 0;
         door_write_back_drop_file();

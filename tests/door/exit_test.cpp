@@ -11,6 +11,7 @@
 #include "door/exit.h"
 #include "door/init.h"
 #include "door/log.h"
+#include "door/runtime.h"
 #include "platform/video.h"
 #include "serial/serial.h"
 #include "session/status_line.h"

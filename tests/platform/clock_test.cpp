@@ -1,6 +1,7 @@
 // The clock: local seconds, BIOS ticks and their midnight wrap, dates, and
 // the real clock's local offset.
 #include "platform/clock.h"
+#include "platform/fake_clock.h"
 #include "tests/platform/time_zone.h"
 
 #include <cstdio>

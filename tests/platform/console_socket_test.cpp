@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/console_protocol.h"
+#include "platform/fake_clock.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"

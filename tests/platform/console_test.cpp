@@ -4,6 +4,7 @@
 #include "platform/console.h"
 
 #include "platform/clock.h"
+#include "platform/fake_clock.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"

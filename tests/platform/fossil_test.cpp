@@ -1,6 +1,7 @@
 // The host FOSSIL driver over a socket pair: the answer to initialise, the
 // status bits, block and single writes that take only what fits, receive,
 // purges, DTR and de-initialise.
+#include "platform/fake_clock.h"
 #include "platform/fossil.h"
 #include "platform/little_endian.h"
 

@@ -1,4 +1,5 @@
 // The idle wait: one tick through the clock, serving a screen dump on the way.
+#include "platform/fake_clock.h"
 #include "platform/idle.h"
 
 #include "platform/clock.h"

@@ -1,6 +1,7 @@
 // The caller's line over a socket pair, a TCP connection and a
 // pseudo-terminal: bytes both ways, carrier as "the peer has not closed",
 // DTR drop, telnet, raw mode set and put back, input purge, bad settings.
+#include "platform/fake_clock.h"
 #include "platform/line.h"
 
 #include "platform/clock.h"

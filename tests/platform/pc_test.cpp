@@ -1,6 +1,7 @@
 // The model PC: the port bus, the BIOS port table, the vector table, and
 // when interrupts reach a routine: only with the flag set, after a port
 // access, when the flag is set again, and at the idle wait.
+#include "platform/fake_clock.h"
 #include "platform/pc.h"
 
 #include <sys/socket.h>

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/fake_clock.h"
 #include "platform/fossil.h"
 #include "platform/idle.h"
 #include "platform/line.h"

@@ -1,4 +1,5 @@
 // The page and chat fixture: the script plays from the clock's waits.
+#include "platform/fake_clock.h"
 #include "tests/session/chat_fixture.h"
 
 #include "door/log.h"

@@ -9,6 +9,7 @@
 
 #include "door/exit.h"
 #include "door/log.h"
+#include "door/runtime.h"
 #include "platform/fatal_signal.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door/control.h"
+#include "platform/fake_clock.h"
 #include "platform/process.h"
 #include "screen/screen.h"
 #include "serial/serial.h"

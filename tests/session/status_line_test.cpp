@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "door/runtime.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/screen.h"
@@ -275,7 +276,7 @@ TEST_F(StatusLineTest, DisabledStatusLineNeverChangesTheBottomRows)
 
 TEST_F(StatusLineTest, BuiltinLayoutAssignsTheSysopKeys)
 {
-    door_control_reset();
+    door_runtime_reset();
     door_status_builtin_layout(status_message_set_up);
     EXPECT_EQ(door.key_hangup, 0x2300);
     EXPECT_EQ(door.key_drop_to_bbs, 0x2000);

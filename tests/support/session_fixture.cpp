@@ -1,4 +1,5 @@
 // The one fixture of the runtime's tests.
+#include "door/runtime.h"
 #include "tests/support/session_fixture.h"
 
 #include <unistd.h>
@@ -45,9 +46,7 @@ void SessionTest::fresh_process()
     setenv("DOOR_CONSOLE", "none", 1);
     setenv("DOOR_CONSOLE_SOCKET", "none", 1);
     for (const char* name : {"TASK", "RA", "QUICK", "PCB", "BBS"}) unsetenv(name);
-    door_control_reset();
-    door_kernel_reset();
-    door_input_reset();
+    door_runtime_reset();
     keyboard_clear();
     serial_install_device(nullptr);
     video_reset();
@@ -194,7 +193,7 @@ void StartUpTest::fresh_session()
     std::free(door_rt.exitinfo_base_record);
     std::free(door_rt.exitinfo_extension);
     std::free(door_rt.exitinfo_large_record);
-    door_control_reset();
+    door_runtime_reset();
     std::filesystem::current_path(dir);
 }
 

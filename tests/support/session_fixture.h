@@ -22,6 +22,7 @@
 
 #include "door/control.h"
 #include "platform/clock.h"
+#include "platform/fake_clock.h"
 #include "screen/screen.h"
 #include "tests/serial/fake_line.h"
 

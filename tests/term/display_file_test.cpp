@@ -1,6 +1,7 @@
 // Display files: the choice by the caller's abilities, RIP with its box or
 // companion, pieces of 255 characters, the page prompt and its keys, the
 // pause and stop requests, hotkey menus, and files that are hostile.
+#include "door/runtime.h"
 #include "term/display_file.h"
 
 #include "term/emulation.h"
@@ -24,7 +25,6 @@ protected:
     {
         TermTest::SetUp();
         enter_temp_dir();
-        door_emulation_reset_all();
         door_emulation_install_hooks(&quiet_hooks);
         door.display_codes_off = 1;
         door.display_pause_allowed = 1;
@@ -45,7 +45,6 @@ protected:
     void TearDown() override
     {
         on_kernel = nullptr;
-        door_emulation_reset_all();
         TermTest::TearDown();
     }
 

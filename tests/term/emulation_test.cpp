@@ -1,6 +1,7 @@
 // The local emulation: each case is fed whole and again one byte at a time
 // (one call per byte), and both must leave the same cells, cursor, colour
 // and bytes for the caller.
+#include "door/runtime.h"
 #include "term/emulation.h"
 
 #include "tests/term/term_fixture.h"
@@ -26,15 +27,9 @@ protected:
     void SetUp() override
     {
         TermTest::SetUp();
-        door_emulation_reset_all();
         door_emulation_install_hooks(&test_hooks);
         enter_waits = door_ends = 0;
         door.display_codes_off = 0;
-    }
-    void TearDown() override
-    {
-        door_emulation_reset_all();
-        TermTest::TearDown();
     }
 
     Shot shoot()

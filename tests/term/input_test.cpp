@@ -1,5 +1,6 @@
 // Keys and line input: the input buffer's limits, line editing, answers from
 // a set, line control in local and remote sessions and the transmitter drain.
+#include "door/runtime.h"
 #include "term/input.h"
 
 #include "term/output.h"

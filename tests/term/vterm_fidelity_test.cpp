@@ -5,6 +5,7 @@
 // screen, read through the screen dump, cell by cell: character and colours.
 // The places where the PC's emulation and a VT terminal differ on purpose
 // are named case by case at the end.
+#include "door/runtime.h"
 #include "term/display_file.h"
 
 #include "platform/cp437.h"
@@ -98,18 +99,12 @@ protected:
     {
         TermTest::SetUp();
         enter_temp_dir();
-        door_emulation_reset_all();
         door.display_codes_off = 1;
         door.page_pausing = 1;
         door.user_screen_length = 23;
         door.display_pause_allowed = door.display_stop_allowed = 1;
         // The door's output window: rows 1 to 23 above the status line.
         screen_window(1, 1, 80, 23);
-    }
-    void TearDown() override
-    {
-        door_emulation_reset_all();
-        TermTest::TearDown();
     }
 
     // The local screen as the screen dump writes it.

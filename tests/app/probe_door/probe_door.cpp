@@ -19,6 +19,7 @@
 #include "door/control.h"
 #include "door/config.h"
 #include "door/init.h"
+#include "platform/fake_clock.h"
 #include "term/input.h"
 #include "term/output.h"
 
