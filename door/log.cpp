@@ -56,16 +56,17 @@ enum LogMessage : uint16_t {
     log_exiting = 13,
 };
 
-// A text of the session (a name, a reason, a message) as the log holds it:
-// code page 437 as UTF-8, control characters as '?', so that no text can
-// start a line of its own.
-std::string log_text(const char* text)
+// A text as the log holds it: control characters as '?', so that no text
+// can start a line of its own; a text of the session (a name, a reason, a
+// message) in code page 437 becomes UTF-8, a text of the host's (a path in
+// a message of the door's own) keeps its bytes.
+std::string log_text(const char* text, bool cp437 = true)
 {
     std::string out;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
         if (*p < 32 || *p == 127) {
             out.push_back('?');
-        } else if (*p < 128) {
+        } else if (*p < 128 || !cp437) {
             out.push_back(char(*p));
         } else {
             char bytes[4];
@@ -128,7 +129,7 @@ void writer_write(uint16_t message)
 
 void writer_text(const char* text)
 {
-    if (text) write_events({log_text(text)});
+    if (text) write_events({log_text(text, false)});
 }
 
 // The cause of the end by the errorlevel: the kernel's causes (standard or

@@ -85,7 +85,7 @@ TEST_F(DoorLogTest, WriterLinesForEachEventThenTheCause)
     door_log_write(9);
     door_log_write(10);
     door_log_write(99);  // no such message: nothing
-    door_log_text("Unable to write back DOOR.SYS");
+    door_log_text("Unable to write back /srv/b\xc3\xa4r/DOOR.SYS");  // a host path in UTF-8
     door.exit_no_terminate = 1;
     door_exit(2, 0);
     EXPECT_EQ(door_log_write, nullptr);
@@ -101,7 +101,7 @@ TEST_F(DoorLogTest, WriterLinesForEachEventThenTheCause)
         "Reason for chat: a question?[2J",
         "Chat with  begins",
         "Terminating sysop chat mode",
-        "Unable to write back DOOR.SYS",
+        "Unable to write back /srv/b\xc3\xa4r/DOOR.SYS",
         "System operator terminating call, exiting door",
         "Exiting door",
     };
