@@ -37,7 +37,54 @@ uint8_t door_parse_colour(const char* description)
     return door_read_colour(description, 0).attribute;
 }
 
+namespace {
+
+// Parsed descriptions by their text: door_printf meets the same few again
+// and again. The cache holds while the colour-word table is what it was
+// when the entries were parsed.
+struct ColourCache {
+    static constexpr size_t entries = 16;
+    static constexpr size_t longest = 40;
+    struct Entry {
+        uint8_t length = 0;  // 0: empty
+        uint8_t attribute = 0;
+        char text[longest];
+    };
+    Entry entry[entries];
+    size_t next = 0;
+    char words[door_colour_word_count][door_keyword_size] = {};
+};
+
+ColourCache cache;
+
+ColourReading parse(const char* description, char terminator);
+
+}  // namespace
+
 ColourReading door_read_colour(const char* description, char terminator)
+{
+    const char* p = description ? description : "";
+    const char stops[2] = {terminator, '\0'};
+    const size_t length = terminator ? std::strcspn(p, stops) : std::strlen(p);
+    if (length == 0 || length >= ColourCache::longest) return parse(p, terminator);
+    if (std::memcmp(cache.words, door.colour_names, sizeof cache.words) != 0) {
+        std::memcpy(cache.words, door.colour_names, sizeof cache.words);
+        for (auto& e : cache.entry) e.length = 0;
+    }
+    for (const auto& e : cache.entry)
+        if (e.length == length && std::memcmp(e.text, p, length) == 0) return {e.attribute, p + length};
+    const ColourReading reading = parse(p, terminator);
+    auto& e = cache.entry[cache.next];
+    cache.next = (cache.next + 1) % ColourCache::entries;
+    e.length = static_cast<uint8_t>(length);
+    e.attribute = reading.attribute;
+    std::memcpy(e.text, p, length);
+    return reading;
+}
+
+namespace {
+
+ColourReading parse(const char* description, char terminator)
 {
     auto ends_description = [terminator](char ch) {
         return ch == '\0' || (terminator != 0 && ch == terminator);
@@ -74,3 +121,5 @@ ColourReading door_read_colour(const char* description, char terminator)
     }
     return {attribute, p};
 }
+
+}  // namespace

@@ -73,4 +73,28 @@ TEST_F(ColourTest, WordsOfAnotherLanguage)
     EXPECT_EQ(door_parse_colour("green"), 0x02);
 }
 
+// A description read again is the same attribute, and a change of the
+// colour words holds at once for descriptions read before it.
+TEST_F(ColourTest, TextsReadAgainFollowTheColourWords)
+{
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(door_parse_colour("bright red"), 0x0C);
+    std::strcpy(door.colour_names[4], "ROT");
+    EXPECT_EQ(door_parse_colour("bright red"), 0x0F);  // "red" is no colour word now
+    EXPECT_EQ(door_parse_colour("bright rot"), 0x0C);
+    std::strcpy(door.colour_names[4], "RED");
+    EXPECT_EQ(door_parse_colour("bright red"), 0x0C);
+    // Many texts in turn: each one still gives its own attribute.
+    const char* const texts[] = {"blue", "green", "cyan", "red", "magenta", "yellow", "white",
+                                 "brown", "grey", "black", "bright blue", "bright green",
+                                 "bright cyan", "bright magenta", "flashing red", "red on blue",
+                                 "green on red", "blue"};
+    const uint8_t attributes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x06, 0x07,
+                                  0x00, 0x09, 0x0A, 0x0B, 0x0D, 0x84, 0x14, 0x42, 0x01};
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < std::size(texts); ++i) {
+            SCOPED_TRACE(texts[i]);
+            EXPECT_EQ(door_parse_colour(texts[i]), attributes[i]);
+        }
+}
+
 }  // namespace
