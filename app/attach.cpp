@@ -6,9 +6,9 @@
 #include "app/attach.h"
 
 #include "vesk/console.h"
+#include "vesk/host.h"
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -142,18 +142,14 @@ bool send_bytes(int fd, const std::string& bytes)
 // connection, or the deadline passes.
 bool read_until(int fd, DoorView& view, std::string& inbox, bool (*done)(const DoorView&))
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(greeting_ms);
+    const int64_t deadline = clock_instance().steady_ms() + greeting_ms;
     while (!done(view) && !view.broken && !view.ended) {
-        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        deadline - std::chrono::steady_clock::now())
-                                        .count());
+        const int64_t left = deadline - clock_instance().steady_ms();
         if (left <= 0) return false;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, left) < 0 && errno != EINTR) return false;
-        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        clock_instance().wait_readable(&fd, 1, static_cast<int>(left));
         char buffer[8192];
-        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR) continue;
+        ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (n <= 0) return false;
         take_bytes(view, inbox, buffer, static_cast<size_t>(n));
     }
@@ -265,7 +261,8 @@ int list_nodes()
         if (!g.live) continue;  // a socket a door left when it died
         if (shown++ == 0) std::printf("%-5s %-35s %s\n", "NODE", "CALLER", "SOCKET");
         if (g.view.refused)
-            std::printf("%-5s %-35s %s\n", "?", "(not permitted)", path.c_str());
+            std::printf("%-5s %-35s %s\n", "?",
+                        g.view.refused == console_refused_user ? "(not permitted)" : "(refused)", path.c_str());
         else if (g.view.greeted)
             std::printf("%-5u %-35s %s\n", unsigned{g.view.node}, g.view.caller.c_str(), path.c_str());
         else
@@ -341,7 +338,7 @@ bool hand_over(int fd, bool pause)
 Ending run_console(int fd, DoorView& view, std::string& inbox)
 {
     KeyDecoder decoder;
-    auto last_key_byte = std::chrono::steady_clock::now();
+    int64_t last_key_byte = clock_instance().steady_ms();
     // A resize is let in only while the loop waits, so that one coming
     // while it draws still ends the next wait.
     sigset_t winch, waiting;
@@ -357,6 +354,7 @@ Ending run_console(int fd, DoorView& view, std::string& inbox)
         // door is listened to.
         pollfd p[2] = {{fd, POLLIN, 0}, {presenter_suspended() ? -1 : 0, POLLIN, 0}};
         // A sequence left open waits only for the quiet time that ends it.
+        // The wait is ppoll's (not the clock's) for the signal mask.
         const timespec quiet{0, keyboard_quiet_ms * 1000000L};
         const bool partial = key_decoder_partial(decoder) || decoder.after_cr;
         int ready = ppoll(p, 2, partial ? &quiet : nullptr, &waiting);
@@ -368,10 +366,9 @@ Ending run_console(int fd, DoorView& view, std::string& inbox)
             if (n <= 0 && !(n < 0 && errno == EINTR)) return Ending::detached;  // the terminal went away
             if (n > 0) {
                 key_decoder_feed(decoder, bytes, static_cast<size_t>(n), keys);
-                last_key_byte = std::chrono::steady_clock::now();
+                last_key_byte = clock_instance().steady_ms();
             }
-        } else if (std::chrono::steady_clock::now() - last_key_byte >=
-                   std::chrono::milliseconds(keyboard_quiet_ms)) {
+        } else if (clock_instance().steady_ms() - last_key_byte >= keyboard_quiet_ms) {
             key_decoder_finish(decoder, keys);
         }
         std::string out;

@@ -50,6 +50,7 @@ struct SocketState {
     uint16_t node = 0;
     std::string caller;
     int paused_fd = -1;  // the client whose terminal a child program has
+    bool listening = false;  // the listening socket is in the idle wait
 };
 
 SocketState state;
@@ -94,6 +95,10 @@ void drop_client(size_t index)
     close(client.fd);
     if (client.terminal >= 0) close(client.terminal);
     state.clients.erase(state.clients.begin() + static_cast<long>(index));
+    if (!state.listening && state.listen_fd >= 0) {
+        idle_add_source(state.listen_fd);
+        state.listening = true;
+    }
     if (index == 0 && !state.clients.empty()) {
         std::string out;
         console_put_keyboard(out, true);
@@ -174,7 +179,13 @@ void accept_clients()
     for (;;) {
         int fd = accept4(state.listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            // Out of descriptors, the waiting client would wake every wait:
+            // the socket leaves the wait until a client leaves.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                idle_remove_source(state.listen_fd);
+                state.listening = false;
+            }
             return;
         }
         take_client(fd);
@@ -249,7 +260,7 @@ bool read_client(size_t index, bool& keys)
 bool serve()
 {
     if (state.listen_fd < 0) return false;
-    if (idle_seen(state.listen_fd) != 0) {
+    if (state.listening && idle_seen(state.listen_fd) != 0) {
         idle_forget(state.listen_fd);
         accept_clients();
     }
@@ -419,6 +430,7 @@ bool console_socket_open(int node, const char* caller)
         exit_registered = true;
     }
     idle_add_source(fd);
+    state.listening = true;
     idle_add_device(&socket_device);
     return true;
 }
@@ -437,6 +449,7 @@ void console_socket_close()
     idle_remove_source(state.listen_fd);
     close(state.listen_fd);
     state.listen_fd = -1;
+    state.listening = false;
     unlink(socket_path);
     socket_path[0] = '\0';
 }
