@@ -98,7 +98,8 @@ bool transmit(Uart16550& u)
 
 bool receive(Uart16550& u)
 {
-    if (loopback(u) || !connected(u) || !u.wire.receive) return false;
+    // The far end sends only while RTS is up (hardware flow control).
+    if (loopback(u) || !connected(u) || !u.wire.receive || !(u.mcr & mcr_rts)) return false;
     size_t room = size_t(capacity(u) - u.rx.count);
     size_t n = room ? u.wire.receive(u.wire.context, u.rx.bytes + u.rx.count, room) : 0;
     if (n > room) n = room;

@@ -7,8 +7,9 @@
 // The transmitter hands a byte written to it to the wire at once, as far as
 // the wire takes it; what the wire refuses waits in the FIFO until
 // uart_service. The receiver takes from the wire only in uart_service, as
-// far as its FIFO has room (the wire holds back the rest, as flow control
-// would, so the FIFO never overruns). The character time-out of a FIFO
+// far as its FIFO has room and only while RTS is up (the wire holds back the
+// rest, as the far end's hardware flow control would, so the FIFO never
+// overruns and a driver that drops RTS loses nothing). The character time-out of a FIFO
 // below its trigger level counts as passed once the wire has nothing more.
 #pragma once
 

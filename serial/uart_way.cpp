@@ -20,6 +20,24 @@ uint8_t trigger_bits(uint8_t& size)
     }
 }
 
+// Receive flow control: RTS goes down while the ring has room for no more
+// than a FIFO's worth (what the chip already holds still fits), and up again
+// once twice that is free.
+uint16_t hold_room() { return port.rx_ring.size / 2 < 16 ? uint16_t(port.rx_ring.size / 2) : 16; }
+
+void set_rts(bool up)
+{
+    const uint8_t mcr = pc_in(port.mcr);
+    pc_out(port.mcr, up ? uint8_t(mcr | 0x02) : uint8_t(mcr & ~0x02));
+    port.receive_held = !up;
+}
+
+// With interrupts off: lets the line send again once the ring has room.
+void release_receive()
+{
+    if (port.receive_held && ring_room(port.rx_ring) >= 2 * hold_room()) set_rts(true);
+}
+
 void release_rings()
 {
     ring_release(port.tx_ring);
@@ -158,6 +176,7 @@ void serial_interrupt()
         case 2: {
             uint8_t byte = pc_in(port.data);
             ring_put(port.rx_ring, byte);  // a full ring drops the newest byte
+            if (!port.receive_held && ring_room(port.rx_ring) <= hold_room()) set_rts(false);
             break;
         }
         default: pc_in(port.lsr); break;
@@ -196,6 +215,7 @@ void uart_way_clear_inbound()
     pc_disable_interrupts();
     if (port.fifo_present) pc_out(port.fcr_iir, uint8_t(port.fifo_control | 0x02));
     ring_clear(port.rx_ring);
+    release_receive();
     pc_enable_interrupts();
 }
 
@@ -210,6 +230,7 @@ uint8_t uart_way_get_char()
     }
     pc_disable_interrupts();
     uint8_t byte = ring_take(port.rx_ring);
+    release_receive();
     pc_enable_interrupts();
     return byte;
 }

@@ -26,6 +26,9 @@ struct SerialPortState {
     uint8_t fifo_present = 0;
     SerialRing rx_ring;
     SerialRing tx_ring;
+    // RTS is down: the receive ring is nearly full and the line holds back
+    // the caller's bytes (hardware flow control) until it has room again.
+    bool receive_held = false;
 };
 
 // Opens the port as the settings say (and writes back what it settles).

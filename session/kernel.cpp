@@ -273,10 +273,13 @@ void update_status_line(int64_t now, bool refresh_now)
     screen_cursor(true);
 }
 
+// Takes from the port only what the input buffer has room for: the rest
+// waits on the line, so no key the caller sends is lost.
 void read_serial_input(int64_t now)
 {
     if (door.baud_rate == 0) return;
     while (serial_inbound_pending()) {
+        if (door.remote_keys_enabled && door_input_room() == 0) return;
         door.last_activity_time = now;
         const uint8_t byte = serial_get_char();
         if (!door.remote_keys_enabled) continue;

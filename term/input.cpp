@@ -133,6 +133,14 @@ void door_buffer_key(uint8_t key, uint8_t source_local)
     write_index = next;
 }
 
+uint16_t door_input_room()
+{
+    if (!buffer_ready()) return 0;
+    const uint16_t slots = door.input_buffer_slots;
+    if (write_index >= slots || read_index >= slots) return uint16_t(slots - 1);
+    return uint16_t((read_index + slots - write_index - 1) % slots);
+}
+
 uint8_t door_fetch_key()
 {
     if (!buffer_ready() || buffer_empty()) return 0;

@@ -10,6 +10,8 @@
 // Adds a key to the input buffer (the kernel's step); source_local 1 for the
 // sysop's keyboard. A full buffer (255 keys) drops the newest key.
 void door_buffer_key(uint8_t key, uint8_t source_local);
+// How many more keys the input buffer takes (one slot stays free).
+uint16_t door_input_room();
 // The oldest buffered key byte, or 0 when none; never waits, runs no kernel.
 extern "C" uint8_t door_fetch_key();
 // The next key byte from either side (last_key_local says whose); with

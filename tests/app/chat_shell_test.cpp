@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -322,6 +323,50 @@ TEST(LocalShell, KilledJobControlShellLeavesTheDoorItsTerminal)
     door.send("2\r");
     EXPECT_EQ(door.wait_exit(), 0) << door.output();
     EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(2));
+}
+
+// A paste of 1,000 characters into chat, far more than the 255 keys of the
+// input buffer, is echoed whole through either way of driving the port: the
+// door takes from the port only what the buffer has room for.
+TEST(ChatPaste, AThousandCharactersAreEchoedWhole)
+{
+    std::string paste;
+    for (int i = 0; i < 200; ++i) {
+        char word[8];
+        std::snprintf(word, sizeof word, "w%03d ", i);
+        paste += word;
+    }
+    for (const PortWay way : {PortWay::fossil, PortWay::uart}) {
+        SCOPED_TRACE(port_way_name(way));
+        ConsolePty console;
+        NodeDir node;
+        make_remote_node(node, three_languages, way);
+        DoorOptions options = remote_options(node);
+        use_console(options, console);
+        DoorProcess door;
+        ASSERT_TRUE(door.start(options));
+        ASSERT_TRUE(door.wait_for_output(prompt_text)) << door.output();
+        console.type("\x1b" "c");  // Alt-C
+        ASSERT_TRUE(door.wait_for_output("placed you in chat mode")) << door.output();
+        door.forget_output();
+        door.send(paste);
+        // Every word, in order (one that wraps shows again on the next line).
+        auto all_words = [](const std::string& out) {
+            size_t at = 0;
+            for (int i = 0; i < 200; ++i) {
+                char word[8];
+                std::snprintf(word, sizeof word, "w%03d", i);
+                at = out.find(word, at);
+                if (at == std::string::npos) return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(door.wait_for_output_that(all_words)) << door.output();
+        console.type("\x1b");  // Escape ends the chat
+        ASSERT_TRUE(door.wait_for_output("Chat mode ended.")) << door.output();
+        door.send("\r");
+        EXPECT_EQ(door.wait_exit(), 0) << door.output();
+    }
 }
 
 }  // namespace

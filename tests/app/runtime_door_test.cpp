@@ -2,6 +2,9 @@
 // (tests/app/probe_door): a caller on the line, the bytes read as they arrive.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,35 @@ TEST_F(ProbeDoorTest, CallersCursorAndFunctionKeysWholeAndSplit)
     door.send("q");
     ASSERT_TRUE(door.wait_for_output("key 0071\r\n")) << door.output();
     finish();
+}
+
+// 16,384 bytes (every byte value 64 times) typed in bursts of 16 to 4,096
+// reach a door that reads them, all of them, through either way of driving
+// the port with its default rings.
+TEST_F(ProbeDoorTest, AFastStreamOfEveryByteReachesTheDoorWhole)
+{
+    std::string all;
+    for (int i = 0; i < 64 * 256; ++i) all += char(i & 0xFF);
+    uint32_t hash = 2166136261u;
+    for (char c : all) hash = (hash ^ uint8_t(c)) * 16777619u;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "read %zu FNV %08X\r\n", all.size(), unsigned(hash));
+    for (const bool uart : {false, true}) {
+        SCOPED_TRACE(uart ? "UART" : "FOSSIL");
+        if (uart) caller_node("PROBE.CFG", {"NoFossil"});
+        DoorProcess probe;
+        ASSERT_TRUE(probe.start(caller_options(VESK_PROBE_DOOR, {"PROBE.CFG", "read", std::to_string(all.size())})));
+        ASSERT_TRUE(probe.wait_for_output("reading\r\n")) << probe.output();
+        const size_t bursts[] = {16, 4096, 100, 1000, 3333, 64, 2048, 555};
+        for (size_t at = 0, i = 0; at < all.size(); ++i) {
+            const size_t n = std::min(bursts[i % std::size(bursts)], all.size() - at);
+            probe.send(all.substr(at, n));
+            at += n;
+        }
+        EXPECT_TRUE(probe.wait_for_output(expected)) << probe.output();
+        probe.send("x");
+        EXPECT_EQ(probe.wait_exit(), 0);
+    }
 }
 
 TEST_F(ProbeDoorTest, CallersLoneEscapeIsEscapeAfterTheQuietTime)

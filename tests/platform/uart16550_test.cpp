@@ -50,23 +50,29 @@ const Script scripts[] = {
     // Trigger 4: seven bytes raise received data; below the trigger the
     // rest come by the time-out.
     {"TriggerLevelFour",
-     {W(uart_iir_fcr, 0x41), W(uart_ier, 0x01), give("abcdefg"), room(0), service(),
+     {W(uart_mcr, 0x02), W(uart_iir_fcr, 0x41), W(uart_ier, 0x01), give("abcdefg"), room(0), service(),
       R(uart_lsr, 0x61), R(uart_iir_fcr, 0xC4), R(uart_data, 'a'), R(uart_data, 'b'), R(uart_data, 'c'),
       R(uart_data, 'd'), R(uart_iir_fcr, 0xCC), R(uart_data, 'e'), R(uart_data, 'f'), R(uart_data, 'g'), R(uart_iir_fcr, 0xC1),
       R(uart_lsr, 0x60)}},
     {"TriggerFourteenWaitsForFourteen",
-     {W(uart_iir_fcr, 0xC1), W(uart_ier, 0x01), give("0123456789abcdefXY"), service(),
+     {W(uart_mcr, 0x02), W(uart_iir_fcr, 0xC1), W(uart_ier, 0x01), give("0123456789abcdefXY"), service(),
       R(uart_iir_fcr, 0xC4), R(uart_data, '0'), R(uart_data, '1'), R(uart_data, '2'),
       // 13 left with more waiting on the wire: no interrupt
       R(uart_iir_fcr, 0xC1), service(), R(uart_iir_fcr, 0xC4)}},
     // Below the trigger, with nothing more on the wire: the time-out.
     {"CharacterTimeOut",
-     {W(uart_iir_fcr, 0x81), W(uart_ier, 0x01), give("hi"), service(), R(uart_iir_fcr, 0xCC),
+     {W(uart_mcr, 0x02), W(uart_iir_fcr, 0x81), W(uart_ier, 0x01), give("hi"), service(), R(uart_iir_fcr, 0xCC),
       R(uart_data, 'h'), R(uart_iir_fcr, 0xCC), R(uart_data, 'i'), R(uart_iir_fcr, 0xC1)}},
     {"WithoutFifoOneByteAtATime",
-     {W(uart_ier, 0x01), give("xyz"), service(), R(uart_iir_fcr, 0x04), R(uart_data, 'x'),
+     {W(uart_mcr, 0x02), W(uart_ier, 0x01), give("xyz"), service(), R(uart_iir_fcr, 0x04), R(uart_data, 'x'),
       R(uart_iir_fcr, 0x01), service(), R(uart_data, 'y'), service(), R(uart_data, 'z'),
       R(uart_lsr, 0x60)}},
+    // The far end sends only while RTS is up: flow control holds the bytes
+    // on the wire meanwhile.
+    {"ReceiveWaitsWhileRtsIsDown",
+     {W(uart_ier, 0x01), give("xy"), service(), R(uart_lsr, 0x60), R(uart_iir_fcr, 0x01),
+      W(uart_mcr, 0x02), service(), R(uart_iir_fcr, 0x04), R(uart_data, 'x'), W(uart_mcr, 0x00),
+      service(), R(uart_lsr, 0x60), W(uart_mcr, 0x02), service(), R(uart_data, 'y')}},
     // Switching the transmit interrupt on with an empty holding register
     // raises it; reading the identification answers it; a byte handed to
     // the wire empties the register and raises it again.
@@ -91,7 +97,7 @@ const Script scripts[] = {
     // Received data comes before the transmit interrupt, which comes before
     // a modem status change.
     {"IdentificationPriorities",
-     {W(uart_ier, 0x0B), R(uart_msr, 0xB0), carrier(false), give("k"), service(),
+     {W(uart_mcr, 0x02), W(uart_ier, 0x0B), R(uart_msr, 0xB0), carrier(false), give("k"), service(),
       R(uart_iir_fcr, 0x04), R(uart_data, 'k'), R(uart_iir_fcr, 0x02), R(uart_iir_fcr, 0x00),
       R(uart_msr, 0x38), R(uart_iir_fcr, 0x01)}},
     {"ModemControlDrivesDtr",

@@ -355,12 +355,36 @@ TEST_P(BothWays, AWaitForRoomInsideTheKernelIsBounded)
     EXPECT_GT(kernel_runs, 10);
 }
 
+// A fast stream in bursts of 16 to 4,096 bytes reaches a door that reads
+// what has arrived at each wait, all of it, with the default rings.
+TEST_P(BothWays, AFastStreamArrivesWhole)
+{
+    settings.fossil_disabled = GetParam() == 2;
+    ASSERT_EQ(serial_open(settings), SerialOpenError::none);
+    std::string all;
+    for (int i = 0; i < 64 * 256; ++i) all += char(i & 0xFF);
+    const size_t bursts[] = {16, 4096, 100, 1000, 3333, 64, 2048, 555};
+    std::string got;
+    size_t written = 0;
+    for (int round = 0; round < 100000 && got.size() < all.size(); ++round) {
+        if (written < all.size()) {
+            const size_t n = std::min(bursts[round % std::size(bursts)], all.size() - written);
+            const ssize_t put = send(caller_fd, all.data() + written, n, MSG_DONTWAIT);
+            if (put > 0) written += size_t(put);
+        }
+        idle_wait();
+        while (serial_inbound_pending()) got += char(serial_get_char());
+    }
+    EXPECT_EQ(got.size(), all.size());
+    EXPECT_TRUE(got == all);
+}
+
 INSTANTIATE_TEST_SUITE_P(Serial, BothWays, testing::Values(uint8_t(1), uint8_t(2)),
                          [](const auto& info) { return info.param == 1 ? "Fossil" : "Uart"; });
 
-// The receive ring keeps the first bytes and drops the newest once full;
-// a count of 256 still says bytes wait.
-TEST_F(DriverTest, AFullReceiveRingDropsTheNewest)
+// The receive ring never overflows: once it is nearly full the driver drops
+// RTS and the rest waits on the line until the door reads.
+TEST_F(DriverTest, AFullReceiveRingHoldsTheLineBack)
 {
     open_uart();
     std::string typed;
@@ -368,13 +392,15 @@ TEST_F(DriverTest, AFullReceiveRingDropsTheNewest)
     ASSERT_EQ(write(caller_fd, typed.data(), typed.size()), ssize_t(typed.size()));
     idle_wait();
     idle_wait();
-    EXPECT_EQ(uart_way_state().rx_ring.count, 256);
-    EXPECT_TRUE(serial_inbound_pending());
+    EXPECT_LE(uart_way_state().rx_ring.count, 256);
+    EXPECT_TRUE(uart_way_state().receive_held);
     std::string got;
-    while (serial_inbound_pending()) got += char(serial_get_char());
-    EXPECT_EQ(got, typed.substr(0, 256));
-    idle_wait();
-    EXPECT_FALSE(serial_inbound_pending());
+    for (int i = 0; i < 100 && got.size() < typed.size(); ++i) {
+        while (serial_inbound_pending()) got += char(serial_get_char());
+        idle_wait();
+    }
+    EXPECT_EQ(got, typed);
+    EXPECT_FALSE(uart_way_state().receive_held);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "session/kernel.h"
+#include "term/input.h"
 #include "session/status_line.h"
 #include "tests/support/session_fixture.h"
 
@@ -394,6 +395,25 @@ TEST_F(KernelTest, KeyboardOffDropsCallerBytesButTheyStillCountAsActivity)
     EXPECT_EQ(door_take_display_request(), 'p');
     EXPECT_EQ(door_take_display_request(), 0);  // taking it clears it
     EXPECT_EQ(door.last_buffered_key_local, 0);
+}
+
+// The port's bytes move into the input buffer only as far as it has room;
+// the rest waits on the line until keys are read.
+TEST_F(KernelTest, CallerBytesBeyondTheInputBufferWaitOnTheLine)
+{
+    use_remote_line();
+    std::string typed;
+    for (int i = 0; i < 1000; ++i) typed += char('a' + i % 26);
+    line.inbound.assign(typed.begin(), typed.end());
+    door_kernel();
+    EXPECT_EQ(door_input_room(), 0);
+    EXPECT_EQ(line.inbound.size(), 1000u - (door.input_buffer_slots - 1));
+    std::string got;
+    for (int runs = 0; runs < 100 && got.size() < typed.size(); ++runs) {
+        door_kernel();
+        for (uint8_t key; (key = door_fetch_key()) != 0;) got += char(key);
+    }
+    EXPECT_EQ(got, typed);
 }
 
 TEST_F(KernelTest, CallerBytesAreNotSysopKeys)

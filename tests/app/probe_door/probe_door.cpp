@@ -9,6 +9,8 @@
 //   probe_door CONFIG keys [QUIET_MS]
 //                              each key of door_get_ext_key as "key XXXX"
 //                              (hex) until q
+//   probe_door CONFIG read N   N key bytes of door_get_key, then their count
+//                              and FNV-1a hash as "read N FNV XXXXXXXX" 
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +65,12 @@ int main(int argc, char** argv)
         const int64_t waited = fake.steady_ms() - start;
         clock_install(nullptr);
         door_printf("key %d after %" PRId64 " ms\r\n", key, waited);
+    } else if (what == "read" && argc > 3) {
+        door_printf("reading\r\n");
+        const long count = std::atol(argv[3]);
+        uint32_t hash = 2166136261u;
+        for (long i = 0; i < count; ++i) hash = (hash ^ door_get_key(1)) * 16777619u;
+        door_printf("read %ld FNV %08" PRIX32 "\r\n", count, hash);
     } else if (what == "keys") {
         if (argc > 3) door.escape_quiet_ms = static_cast<uint16_t>(std::atoi(argv[3]));
         door_printf("keys\r\n");
