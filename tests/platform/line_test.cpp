@@ -226,7 +226,7 @@ TEST_F(LineTest, Utf8CallerOnTelnet)
     EXPECT_TRUE(line_utf8());
     peer_receives(15);  // the opening negotiation
     line_sends("\xC4\x87\xFF\r\n");
-    EXPECT_EQ(peer_receives(10), "\u2500\u00e7\u00a0\r\n");
+    EXPECT_EQ(peer_receives(9), "\u2500\u00e7\u00a0\r\n");
     peer_sends("Fran\xC3");
     EXPECT_EQ(line_takes(), "Fran");
     peer_sends("\xA7" "ais\xFF\xFB\x1F\u20ac!");  // the rest, WILL NAWS, a euro sign

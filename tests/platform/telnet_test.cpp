@@ -13,6 +13,15 @@ std::string bytes(std::initializer_list<int> list)
     return s;
 }
 
+// The data a fresh filter takes from the bytes in two reads cut at cut (at
+// 0 or the end: one read), with its replies.
+std::string take_cut(TelnetFilter& filter, const std::string& in, size_t cut, std::string& reply)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(in.data());
+    std::string data = filter.take(p, cut, reply);
+    return data + filter.take(p + cut, in.size() - cut, reply);
+}
+
 TEST(TelnetFilter, TakesCommandsOutOfTheData)
 {
     struct Case {
@@ -27,12 +36,16 @@ TEST(TelnetFilter, TakesCommandsOutOfTheData)
         {bytes({'1', '\r', 0, '2', '\r', '\n'}), "1\r2\r", ""},         // CR NUL, CR LF
         {bytes({255, 241, 'n'}), "n", ""},                              // NOP
     };
-    for (const auto& c : cases) {
-        TelnetFilter filter;
-        std::string reply;
-        EXPECT_EQ(filter.take(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size(), reply), c.data);
-        EXPECT_EQ(reply, c.reply);
-    }
+    // Whole, and split in two at every place: a command cut between reads
+    // is the same command.
+    for (const auto& c : cases)
+        for (size_t cut = 0; cut <= c.in.size(); ++cut) {
+            SCOPED_TRACE(testing::Message() << testing::PrintToString(c.in) << " cut at " << cut);
+            TelnetFilter filter;
+            std::string reply;
+            EXPECT_EQ(take_cut(filter, c.in, cut, reply), c.data);
+            EXPECT_EQ(reply, c.reply);
+        }
 }
 
 TEST(TelnetFilter, KeepsStateAcrossReads)
@@ -74,17 +87,19 @@ TEST(TelnetFilter, AsksForTheTerminalType)
         {true, bytes({255, 250, 24, 0}) + std::string(100, 'x') + bytes({255, 240}), "",
          TelnetFilter::TerminalType::answered, std::string(40, 'x')},
     };
-    for (const auto& c : cases) {
-        TelnetFilter filter;
-        if (c.ask) {
-            EXPECT_EQ(filter.ask_terminal_type(), bytes({255, 253, 24}));
+    for (const auto& c : cases)
+        for (size_t cut = 0; cut <= c.in.size(); ++cut) {
+            SCOPED_TRACE(testing::Message() << testing::PrintToString(c.in) << " cut at " << cut);
+            TelnetFilter filter;
+            if (c.ask) {
+                EXPECT_EQ(filter.ask_terminal_type(), bytes({255, 253, 24}));
+            }
+            std::string reply;
+            EXPECT_EQ(take_cut(filter, c.in, cut, reply), "");
+            EXPECT_EQ(reply, c.reply);
+            EXPECT_EQ(filter.terminal_type_state(), c.state);
+            EXPECT_EQ(filter.terminal_type(), c.name);
         }
-        std::string reply;
-        EXPECT_EQ(filter.take(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size(), reply), "");
-        EXPECT_EQ(reply, c.reply);
-        EXPECT_EQ(filter.terminal_type_state(), c.state);
-        EXPECT_EQ(filter.terminal_type(), c.name);
-    }
 }
 
 }  // namespace
