@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/video.h"
 #include "session/kernel.h"
+#include "tests/support/bare_session.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,16 +20,12 @@ inline void bench_remote_session(const std::string& line)
     static uint8_t keys[256], sources[256];
     door_runtime_reset();
     video_reset();
-    door_rt.runtime_started = 1;
-    door.input_buffer_slots = 256;
-    door.input_key_array = keys;
-    door.input_source_array = sources;
-    door.baud_rate = 115200;
-    door.user_ansi = 1;
-    door.current_attribute = -1;
-    door.remote_keys_enabled = 1;
-    door.user_time_left = 60;
-    door.last_activity_time = clock_seconds();
-    door.next_minute_time = clock_seconds() + 3600;
-    door.next_status_time = clock_seconds() + 3600;
+    BareSession bare;
+    bare.keys = keys;
+    bare.sources = sources;
+    bare.slots = 256;
+    bare.baud_rate = 115200;
+    bare.ansi = 1;
+    bare.screen = false;
+    bare_session_start(bare);
 }

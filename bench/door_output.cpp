@@ -20,6 +20,7 @@
 #include "term/colour.h"
 #include "term/input.h"
 #include "term/output.h"
+#include "tests/support/bare_session.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,21 +34,16 @@ uint8_t keys[256], sources[256];
 void start_remote_session()
 {
     door_runtime_reset();
-    door_rt.runtime_started = 1;
-    door.input_key_array = keys;
-    door.input_source_array = sources;
-    door.input_buffer_slots = 256;
-    video_reset();
-    screen_init();
-    screen_window(1, 1, 80, 23);
-    door.baud_rate = 38400;
-    door.user_ansi = 1;
-    door.current_attribute = -1;
-    door.remote_keys_enabled = 1;
-    door.user_time_left = 60;
-    door.last_activity_time = clock_seconds();
-    door.next_minute_time = clock_seconds() + 60;
-    door.next_status_time = clock_seconds() + 3;
+    BareSession bare;
+    bare.keys = keys;
+    bare.sources = sources;
+    bare.slots = 256;
+    bare.baud_rate = 38400;
+    bare.ansi = 1;
+    bare_session_start(bare);
+    const int64_t now = clock_steady_seconds();
+    door.next_minute_time = now + 60;
+    door.next_status_time = now + 3;
     bench_colour_codes();
     door_open_serial_port();
 }

@@ -10,6 +10,7 @@
 #include "screen/screen.h"
 #include "session/kernel.h"
 #include "term/emulation.h"
+#include "tests/support/bare_session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,10 +23,10 @@ void render(benchmark::State& state, const std::string& bytes)
     FakeClock clock;
     clock_install(&clock);
     door_runtime_reset();
-    video_reset();
-    screen_init();
-    screen_window(1, 1, 80, 23);
-    door_rt.runtime_started = 1;
+    BareSession bare;
+    bare.attribute_unknown = false;
+    bare.timers = false;
+    bare_session_start(bare);
     door.display_codes_off = 1;
     for (auto _ : state) {
         door_emulate_bytes(bytes.data(), bytes.size(), 0);

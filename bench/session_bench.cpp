@@ -9,6 +9,7 @@
 #include "session/kernel.h"
 #include "session/status_line.h"
 #include "term/input.h"
+#include "tests/support/bare_session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,12 +25,13 @@ void start_session()
 {
     clock_install(&bench_clock);
     door_runtime_reset();
-    door_rt.runtime_started = 1;
-    door.input_key_array = keys.data();
-    door.input_source_array = sources.data();
-    door.input_buffer_slots = 256;
-    video_reset();
-    screen_init();
+    BareSession bare;
+    bare.keys = keys.data();
+    bare.sources = sources.data();
+    bare.slots = 256;
+    bare.output_window = false;
+    bare.attribute_unknown = false;
+    bare_session_start(bare);
     door.status_layout = door_status_builtin_layout;
     door_status_builtin_layout(status_message_set_up);
     door.text_status_row1 = "                                                                     [Node:     ";
@@ -43,9 +45,7 @@ void start_session()
     std::strcpy(door.user_location, "Springfield");
     door.status_enabled = door.status_enabled_seen = 1;
     door.remote_keys_enabled = 1;
-    door.user_time_left = 60;
-    const int64_t now = clock_seconds();
-    door.last_activity_time = now;
+    const int64_t now = clock_steady_seconds();
     door.next_minute_time = now + 60;
     door.next_status_time = now + 3;
     door.inactivity_timeout = 200;

@@ -12,6 +12,7 @@
 #include "session/kernel.h"
 #include "term/colour.h"
 #include "term/output.h"
+#include "tests/support/bare_session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,15 +69,12 @@ void BM_DoorPrintfWithColours(benchmark::State& state)
     NullLine line;
     serial_install_device(&line);
     door_runtime_reset();
-    video_reset();
-    screen_init();
-    door_rt.runtime_started = 1;
-    door.baud_rate = 38400;
-    door.user_ansi = 1;
-    door.current_attribute = -1;
-    door.user_time_left = 60;
-    door.next_minute_time = clock_seconds() + 1000000;
-    door.next_status_time = clock_seconds() + 1000000;
+    BareSession bare;
+    bare.baud_rate = 38400;
+    bare.ansi = 1;
+    bare.output_window = false;
+    bare_session_start(bare);
+    door.remote_keys_enabled = 0;
     bench_colour_codes();
     for (auto _ : state) door_printf("`bright cyan`%2d. `bright white`%s\r\n", 7, "English");
     state.counters["bytes_sent"] = benchmark::Counter(static_cast<double>(line.bytes),

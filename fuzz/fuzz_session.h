@@ -14,6 +14,7 @@
 #include "session/kernel.h"
 #include "term/emulation.h"
 #include "term/input.h"
+#include "tests/support/bare_session.h"
 
 #include <deque>
 #include <string>
@@ -45,24 +46,16 @@ inline uint8_t fuzz_keys[256], fuzz_sources[256];
 inline void fuzz_session_start()
 {
     door_runtime_reset();
-    video_reset();
     clock_install(&fuzz_clock);
     serial_install_device(&fuzz_line);
     fuzz_line.inbound.clear();
     fuzz_line.sent.clear();
-    door_rt.runtime_started = 1;
-    door.input_buffer_slots = 256;
-    door.input_key_array = fuzz_keys;
-    door.input_source_array = fuzz_sources;
-    door.baud_rate = 9600;
-    door.current_attribute = -1;
-    door.remote_keys_enabled = 1;
-    door.user_time_left = 60;
-    door.next_minute_time = clock_seconds() + 3600;
-    door.next_status_time = clock_seconds() + 3600;
-    door.last_activity_time = clock_seconds();
-    screen_init();
-    screen_window(1, 1, 80, 23);
+    BareSession bare;
+    bare.keys = fuzz_keys;
+    bare.sources = fuzz_sources;
+    bare.slots = 256;
+    bare.baud_rate = 9600;
+    bare_session_start(bare);
     static const EmulationHooks no_effects{[] {}, [] {}};
     door_emulation_install_hooks(&no_effects);
 }

@@ -1,5 +1,6 @@
 // The one fixture of the runtime's tests.
 #include "door/runtime.h"
+#include "tests/support/bare_session.h"
 #include "tests/support/session_fixture.h"
 
 #include <unistd.h>
@@ -57,14 +58,16 @@ void SessionTest::fresh_process()
 
 void SessionTest::start_session()
 {
-    door_rt.runtime_started = 1;
     key_array.assign(slots, unused_slot);
     source_array.assign(slots, unused_slot);
-    door.input_key_array = key_array.data();
-    door.input_source_array = source_array.data();
-    door.input_buffer_slots = slots;
-
-    screen_init();
+    BareSession bare;
+    bare.keys = key_array.data();
+    bare.sources = source_array.data();
+    bare.slots = slots;
+    bare.output_window = false;
+    bare.attribute_unknown = false;
+    bare.timers = false;
+    bare_session_start(bare);
     door.status_layout = door_status_builtin_layout;
     door_status_builtin_layout(status_message_set_up);
 
