@@ -211,6 +211,12 @@ int16_t door_spawn(uint8_t mode, const char* program, const char* const* argumen
                    const char* const* environment)
 {
     door_ensure_started();
+    // A caller who has hung up gets no child: nothing would end it, and the
+    // session ends at the next kernel run.
+    if (door.baud_rate != 0 && !serial_carrier()) {
+        errno = EIO;
+        return -1;
+    }
     uint8_t* screen = new (std::nothrow) uint8_t[screen_bytes];
     if (!screen) {
         errno = ENOMEM;

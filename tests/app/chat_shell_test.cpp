@@ -76,6 +76,15 @@ protected:
         chmod(path.c_str(), 0755);
         return path;
     }
+    // The door on a telnet socket (its end given), the console on ours.
+    DoorOptions telnet_options(int door_end)
+    {
+        DoorOptions options = DoorOptions::for_node(node);
+        for (std::string& entry : options.env)
+            if (entry.rfind("DOOR_CONSOLE=", 0) == 0) entry = "DOOR_CONSOLE=" + console.device();
+        options.env.push_back("DOOR_LINE=telnet:" + std::to_string(door_end));
+        return options;
+    }
     // Chooses a language and checks it was stored: the caller's line works.
     void choose(int language)
     {
@@ -157,30 +166,71 @@ pid_t pid_in(const std::string& path) { return pid_t(std::atoi(read_all(path).c_
 // to the door, or the caller hanging up, while it runs ends it (in steps up
 // to SIGKILL, to its group) and then the session as a lost carrier: status
 // 1 within seconds, no process left behind.
-class StubbornShell : public SysopAtThePrompt, public ::testing::WithParamInterface<bool> {};
+class StubbornShell : public SysopAtThePrompt, public ::testing::WithParamInterface<bool> {
+protected:
+    std::string stubborn_script()
+    {
+        const std::string root = node.root();
+        return shell_script("trap '' HUP TERM\nsleep 1000 &\necho $! > " + root + "/sleep.pid\necho $$ > " +
+                            root + "/shell.pid\nwait\n");
+    }
+    // Starts the shell with Alt-J (unless typed already) and waits until it
+    // and its program run.
+    void start_shell(bool typed = false)
+    {
+        if (!typed) console.type("\x1b" "j");
+        ASSERT_TRUE(wait_for_file(node.root() + "/shell.pid")) << door.output();
+        ASSERT_TRUE(wait_for_file(node.root() + "/sleep.pid"));
+        shell_ = pid_in(node.root() + "/shell.pid");
+        sleeper_ = pid_in(node.root() + "/sleep.pid");
+        ASSERT_GT(shell_, 0);
+        ASSERT_GT(sleeper_, 0);
+    }
+    // The door ends as on a lost carrier within seconds, and takes both along.
+    void expect_all_ended()
+    {
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(door.wait_exit(20000), 1) << door.output();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+        EXPECT_TRUE(wait_ended(shell_));
+        EXPECT_TRUE(wait_ended(sleeper_));
+        EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());
+    }
+    pid_t shell_ = 0, sleeper_ = 0;
+};
 
 TEST_P(StubbornShell, EndsWithTheDoorOnSigtermOrHangUp)
 {
-    const bool hang_up = GetParam();
-    const std::string root = node.root();
-    ASSERT_NO_FATAL_FAILURE(start(shell_script("trap '' HUP TERM\nsleep 1000 &\necho $! > " + root +
-                                               "/sleep.pid\necho $$ > " + root + "/shell.pid\nwait\n")));
-    console.type("\x1b" "j");  // Alt-J
-    ASSERT_TRUE(wait_for_file(root + "/shell.pid")) << door.output();
-    ASSERT_TRUE(wait_for_file(root + "/sleep.pid"));
-    const pid_t shell = pid_in(root + "/shell.pid"), sleeper = pid_in(root + "/sleep.pid");
-    ASSERT_GT(shell, 0);
-    ASSERT_GT(sleeper, 0);
-    if (hang_up)
+    ASSERT_NO_FATAL_FAILURE(start(stubborn_script()));
+    ASSERT_NO_FATAL_FAILURE(start_shell());
+    if (GetParam())
         door.close_terminal();
     else
         kill(door.pid(), SIGTERM);
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(door.wait_exit(20000), 1) << door.output();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
-    EXPECT_TRUE(wait_ended(shell));
-    EXPECT_TRUE(wait_ended(sleeper));
-    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());
+    expect_all_ended();
+}
+
+// A telnet caller who hangs up while the shell runs: the socket is watched
+// while the port is closed.
+TEST_F(StubbornShell, EndsWithTheDoorWhenATelnetCallerHangsUp)
+{
+    make_remote_node(node, three_languages);
+    CallerEnd caller;
+    int door_end = -1;
+    ASSERT_TRUE(telnet_pair(caller, door_end));
+    DoorOptions options = telnet_options(door_end);
+    options.env.push_back("DOOR_CHARSET=cp437");
+    options.env.push_back("COMSPEC=" + stubborn_script());
+    const bool started = door.start(options);
+    close(door_end);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(caller.read_until(door, prompt_text)) << caller.got;
+    ASSERT_TRUE(door.wait_for_screen_text(prompt_text)) << door.last_dump().text();
+    console.type("\x1b" "j");  // Alt-J; the door lets the caller take its output first
+    ASSERT_TRUE(caller.read_until(door, "Please wait")) << caller.got;
+    ASSERT_NO_FATAL_FAILURE(start_shell(true));
+    caller.hang_up();
+    expect_all_ended();
 }
 
 INSTANTIATE_TEST_SUITE_P(Door, StubbornShell, ::testing::Bool(),
@@ -229,20 +279,15 @@ TEST_F(SysopAtThePrompt, ShellHasTheConsolesForegroundAndNoneOfItsDescriptors)
 TEST_F(SysopAtThePrompt, ShellDuringATelnetCallKeepsTheSocketAndTheCharset)
 {
     make_remote_node(node, three_languages);
-    int ends[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     CallerEnd caller;
-    caller.fd = ends[0];
-    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-    DoorOptions options = DoorOptions::for_node(node);
-    for (std::string& entry : options.env)
-        if (entry.rfind("DOOR_CONSOLE=", 0) == 0) entry = "DOOR_CONSOLE=" + console.device();
-    options.env.push_back("DOOR_LINE=telnet:" + std::to_string(ends[1]));
+    int door_end = -1;
+    ASSERT_TRUE(telnet_pair(caller, door_end));
+    DoorOptions options = telnet_options(door_end);
     options.env.push_back("DOOR_CHARSET=auto");
     const std::string ran = node.root() + "/ran.txt";
     options.env.push_back("COMSPEC=" + shell_script("echo ran > " + ran + "\n"));
     const bool started = door.start(options);
-    close(ends[1]);
+    close(door_end);
     ASSERT_TRUE(started);
 
     const std::string ask = "\xff\xfd\x18";  // DO TERMINAL-TYPE

@@ -4,8 +4,10 @@
 // can be compared byte for byte.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -124,3 +126,16 @@ struct CallerEnd {
         ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
 };
+
+// A socket pair for a telnet caller: the caller's end (close-on-exec, so the
+// door holds only its own) in caller.fd, the door's in door_end; false when
+// no pair could be made.
+inline bool telnet_pair(CallerEnd& caller, int& door_end)
+{
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return false;
+    caller.fd = ends[0];
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    door_end = ends[1];
+    return true;
+}

@@ -300,8 +300,13 @@ TEST(Hosting, HostPathOfTheMainDirectoryIsTakenAsWritten)
         options.program = "/usr/bin/strace";
         // LeakSanitizer cannot run under ptrace: a sanitizer build of the
         // door is traced without it.
+        bool set = false;
         for (std::string& entry : options.env)
-            if (entry.rfind("ASAN_OPTIONS=", 0) == 0) entry += ":detect_leaks=0";
+            if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+                entry += ":detect_leaks=0";
+                set = true;
+            }
+        if (!set) options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
     }
     DoorProcess door;
     ASSERT_TRUE(door.start(options));
@@ -432,24 +437,22 @@ TEST(Hosting, TelnetClientTerminalTypeChoosesTheCharset)
         NodeDir node;
         make_remote_node(node, three_languages);
         // The caller's side of a telnet socket; the door holds only its own.
-        int ends[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
         CallerEnd caller;
-        caller.fd = ends[0];
-        fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+        int door_end = -1;
+        ASSERT_TRUE(telnet_pair(caller, door_end));
         DoorOptions options = remote_options(node);
-        options.env.back() = "DOOR_LINE=telnet:" + std::to_string(ends[1]);
+        options.env.back() = "DOOR_LINE=telnet:" + std::to_string(door_end);
         if (c.how == auto_set) options.env.push_back("DOOR_CHARSET=auto");
         if (c.how == door32) {
             options.env.pop_back();  // the drop file names the line
             node.remove("NODE1/DORINFO1.DEF");
-            node.set_node_file("DOOR32.SYS", "2\r\n" + std::to_string(ends[1]) +
+            node.set_node_file("DOOR32.SYS", "2\r\n" + std::to_string(door_end) +
                                                  "\r\n38400\r\nVESK BBS\r\n7\r\nJohn Doe\r\n"
                                                  "Johnny\r\n30\r\n45\r\n1\r\n1\r\n");
         }
         DoorProcess door;
         const bool started = door.start(options);
-        close(ends[1]);
+        close(door_end);
         ASSERT_TRUE(started);
         ASSERT_TRUE(caller.read_until(door, iac_do_ttype));
         caller.send("\xff\xfb\x18");
