@@ -1,6 +1,7 @@
 // Releasing the time slice: present the local screen, serve a screen dump,
 // then block until the console or the line has input, for at most one timer
-// tick; the keys that woke the wait are taken into the key queue.
+// tick (or, when nothing is due sooner, up to a second); the keys that woke
+// the wait are taken into the key queue.
 #include "platform/idle.h"
 
 #include "platform/clock.h"
@@ -88,11 +89,11 @@ void idle_remove_source(int fd)
               all.end());
 }
 
-void idle_wait() { idle_wait_at_most(one_tick_ms); }
+namespace {
 
-void idle_wait_at_most(int ms)
+// The wait itself, for at most timeout_ms.
+void wait_for(int timeout_ms)
 {
-    const int timeout_ms = std::clamp(ms, 0, one_tick_ms);
     console_present();
     screen_dump_service();
     if (serve_devices()) return;
@@ -118,6 +119,18 @@ void idle_wait_at_most(int ms)
     // wake again and again on the same bytes.
     const int console = console_input_fd();
     if (console >= 0 && idle_look(console) != 0) keyboard_poll();
+}
+
+}  // namespace
+
+void idle_wait() { wait_for(one_tick_ms); }
+
+void idle_wait_at_most(int ms) { wait_for(std::clamp(ms, 0, one_tick_ms)); }
+
+void idle_sleep(int ms)
+{
+    constexpr int longest_ms = 1000;
+    wait_for(keyboard_sequence_open() ? std::clamp(ms, 0, one_tick_ms) : std::clamp(ms, 0, longest_ms));
 }
 
 int idle_look(int fd)

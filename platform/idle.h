@@ -1,6 +1,7 @@
 // Releasing the time slice: the door blocks in poll on the sysop's console
-// and the caller's line for at most one timer tick, so an idle door uses no
-// processor time and a key wakes it at once. Each wait also presents the
+// and the caller's line for at most one timer tick (a door waiting for a key
+// with nothing due sooner: until its next duty, at most a second), so an
+// idle door uses no processor time and a key wakes it at once. Each wait also presents the
 // local screen and serves a pending screen dump.
 //
 // What a wait learns of its sources (input, end of stream, hang-up) is kept
@@ -30,6 +31,11 @@ void idle_wait();
 // The same for at most ms milliseconds (never more than one tick), so that a
 // timed wait ends on its time.
 void idle_wait_at_most(int ms);
+// Releasing the time slice while nothing is due for up to ms milliseconds
+// (at most a second): the same wait, not cut at a tick, so an idle door
+// wakes only for input, a signal, room for its bytes or its next duty. A
+// console key sequence waiting for its quiet time still gets a tick.
+void idle_sleep(int ms);
 
 // The poll events of a source (POLLIN, POLLHUP, POLLRDHUP, ...): what the
 // last wait or look found when that was less than a tick ago, otherwise

@@ -405,3 +405,5 @@ uint16_t keyboard_read_key()
     --queue_count;
     return key;
 }
+
+bool keyboard_sequence_open() { return key_decoder_partial(console_decoder) || console_decoder.after_cr; }

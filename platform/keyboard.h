@@ -87,4 +87,6 @@ uint16_t keyboard_read_key();
 // arrived or a key was completed. A console that has gone away is closed.
 bool keyboard_poll();
 void keyboard_push_key(uint16_t key);
+// Whether a sequence of the console waits for its quiet time to end it.
+bool keyboard_sequence_open();
 void keyboard_clear();

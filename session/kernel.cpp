@@ -324,6 +324,14 @@ void door_kernel()
 
 bool door_kernel_running() { return kernel.running; }
 
+int door_kernel_quiet_ms()
+{
+    constexpr int one_tick_ms = 55;
+    if (door.kernel_hook) return one_tick_ms;
+    const int64_t ms = clock_instance().steady_ms() % 1000;
+    return static_cast<int>(1000 - (ms < 0 ? ms + 1000 : ms));
+}
+
 void door_request_status_refresh()
 {
     kernel.status_refresh_due = true;

@@ -19,5 +19,10 @@ void door_clear_display_request();
 // The stop and pause rule for one key byte: Ctrl-C, Ctrl-K, Ctrl-X and S ask
 // to stop, P to pause; other bytes leave the request as it is.
 void door_note_display_key(uint8_t byte);
+// How long the door may wait before the kernel has anything to do: the
+// kernel's times count in whole seconds of the steady clock, so until the
+// next second begins; one timer tick while an application's kernel_hook is
+// installed, which may want to run more often.
+int door_kernel_quiet_ms();
 // Asks the kernel to redraw the status line's changing fields at its next run.
 void door_request_status_refresh();

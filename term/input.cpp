@@ -67,12 +67,12 @@ bool wait_for_keys(size_t count, int32_t timeout_ms)
         door_kernel();
         if (buffered_count() > count) return true;
         if (timeout_ms < 0) {
-            door_release_slice();
+            idle_sleep(door_kernel_quiet_ms());
             continue;
         }
         const int64_t left = deadline - clock_instance().steady_ms();
         if (left <= 0) return false;
-        idle_wait_at_most(static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+        idle_sleep(static_cast<int>(std::min<int64_t>(left, door_kernel_quiet_ms())));
     }
 }
 
@@ -161,7 +161,8 @@ uint8_t door_get_key(uint8_t wait)
         door_kernel();
         if (!buffer_empty()) return door_fetch_key();
         if (!wait) return 0;
-        door_release_slice();
+        // Nothing but a key or the kernel's next duty can end this wait.
+        idle_sleep(door_kernel_quiet_ms());
     }
 }
 

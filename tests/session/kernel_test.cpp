@@ -16,6 +16,7 @@
 #include "session/kernel.h"
 #include "term/input.h"
 #include "session/status_line.h"
+#include "term/input.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -101,6 +102,24 @@ TEST_F(KernelTest, CarrierLossIgnoredWithDisableBitAndInLocalSession)
     door.baud_rate = 0;
     door_kernel();
     EXPECT_TRUE(session_exits.empty());
+}
+
+// An idle door sleeps until the kernel's next second, or a tick while an
+// application's kernel hook wants to run; a timed key wait still ends on
+// its time.
+void empty_hook() {}
+
+TEST_F(KernelTest, AnIdleWaitLastsUntilTheNextSecondUnlessAHookRuns)
+{
+    EXPECT_EQ(door_kernel_quiet_ms(), 1000);
+    clock.advance_ms(250);
+    EXPECT_EQ(door_kernel_quiet_ms(), 750);
+    door.kernel_hook = empty_hook;
+    EXPECT_EQ(door_kernel_quiet_ms(), 55);
+    door.kernel_hook = nullptr;
+    const int64_t before = clock.steady_ms();
+    EXPECT_EQ(door_get_key_ms(3500), door_no_key);
+    EXPECT_EQ(clock.steady_ms() - before, 3500);
 }
 
 TEST_F(KernelTest, InactivityWarnsOnceThenEndsAfterTimeout)
