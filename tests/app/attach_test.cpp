@@ -265,6 +265,26 @@ TEST(AttachSocket, AStaleSocketOfAKilledDoorIsReplaced)
     EXPECT_FALSE(node.exists("vesk-node1.sock"));
 }
 
+TEST(AttachSocket, RemovedWhenTheCallerHangsUpOrTheDoorIsStopped)
+{
+    for (bool hang_up : {true, false}) {
+        SCOPED_TRACE(hang_up ? "the caller hangs up" : "SIGTERM");
+        NodeDir node;
+        make_remote_node(node, three_languages);
+        DoorProcess door;
+        ASSERT_TRUE(start_at_prompt(door, remote_options(node)));
+        DoorProcess sysop;
+        ASSERT_TRUE(sysop.start(attach_options(node)));
+        ASSERT_TRUE(shows(sysop, prompt_text));
+        if (hang_up) door.close_terminal();
+        else kill(door.pid(), SIGTERM);
+        EXPECT_EQ(door.wait_exit(), 1);
+        EXPECT_FALSE(node.exists("vesk-node1.sock"));
+        EXPECT_EQ(sysop.wait_exit(), 0);
+        EXPECT_NE(sysop.output().find("The door on node 1 has ended."), std::string::npos) << sysop.output();
+    }
+}
+
 TEST(AttachSocket, SettingsNameThePathOrTurnItOff)
 {
     struct Case {

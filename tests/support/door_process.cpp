@@ -211,6 +211,9 @@ bool DoorProcess::start(const DoorOptions& options)
         _exit(127);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    // Not inherited by the programs started after this one, so that closing
+    // it is a hang-up whatever else runs.
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
     return true;
 }
 
