@@ -1,12 +1,12 @@
 // Fuzz target of the line editor, door_input_str: the first three bytes are
-// the length limit and the lowest and highest character; the rest are the
-// keys the caller types, one at a time, then Enter. The line and what the caller sees equal
+// the length limit and the lowest and highest character, the fourth says
+// how the keys come (bit 0: pasted, all at once; else typed, one at every
+// kernel run); the rest are the keys, then Enter. The line and what the caller sees equal
 // a small model: Enter ends the line; Backspace or DEL with characters on
 // the line erases one ("\b \b"); a key outside the range, or any key once the
 // line is full, is ignored; any other key (the stop and pause keys and the
 // hot keys among them, Backspace on an empty line too) is echoed and
 // stored.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -44,17 +44,19 @@ Model model(const uint8_t* keys, size_t size, size_t limit, uint8_t lowest, uint
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 3) return 0;
+    if (size < 4) return 0;
     fuzz_session_start();
     const size_t limit = data[0];
     const uint8_t lowest = data[1], highest = data[2];
-    // One key at every kernel run, as typed; Enter once they are used up.
+    // Typed keys come one at every kernel run; Enter once they are used up.
     static const uint8_t* next;
     static const uint8_t* end;
-    // At most 250 keys: each echo runs the kernel once more, so keys gather
-    // in the input buffer of 255.
-    next = data + 3;
-    end = data + std::min<size_t>(size, 3 + 250);
+    next = data + 4;
+    end = data + size;
+    if (data[3] & 1) {
+        fuzz_line.inbound.assign(next, end);
+        next = end;
+    }
     door.kernel_hook = [] {
         if (fuzz_line.inbound.empty()) fuzz_line.inbound.push_back(next < end ? *next++ : 13);
     };
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // found.
     std::vector<char> buffer(limit + 1, '\x55');
     door_input_str(buffer.data(), uint16_t(limit), lowest, highest);
-    const Model expected = model(data + 3, size_t(end - (data + 3)), limit, lowest, highest);
+    const Model expected = model(data + 4, size - 4, limit, lowest, highest);
     const size_t n = expected.line.size();
     if (buffer[n] != '\0' || std::memcmp(buffer.data(), expected.line.data(), n) != 0)
         fuzz_fail("the line differs from the model's");
