@@ -292,6 +292,7 @@ size_t queue_count = 0;
 // of the last byte read decides when the quiet time has passed.
 KeyDecoder console_decoder;
 int64_t last_byte_ms = 0;
+bool console_ended = false;  // the console's terminal gave its end
 
 void push_keys(const Keys& keys)
 {
@@ -351,7 +352,10 @@ void keyboard_clear()
     queue_head = 0;
     queue_count = 0;
     console_decoder = KeyDecoder{};
+    console_ended = false;
 }
+
+bool keyboard_console_ended() { return console_ended; }
 
 bool keyboard_poll()
 {
@@ -373,6 +377,7 @@ bool keyboard_poll()
         if (n <= 0) {
             console_close();  // hung up: no more local keys, and no busy waiting on it
             console_decoder = KeyDecoder{};
+            console_ended = true;
             break;
         }
         arrived = true;

@@ -86,6 +86,10 @@ uint16_t keyboard_read_key();
 // keyboard_quiet_ms (on the process's steady clock); returns whether bytes
 // arrived or a key was completed. A console that has gone away is closed.
 bool keyboard_poll();
+// Whether the console's terminal has ended (a read of 0 or an error such as
+// EIO) and was closed: no local key comes any more. keyboard_clear puts it
+// back to false.
+bool keyboard_console_ended();
 void keyboard_push_key(uint16_t key);
 // Whether a sequence of the console waits for its quiet time to end it.
 bool keyboard_sequence_open();

@@ -309,6 +309,10 @@ void door_kernel()
     check_inactivity(now);
     count_minute(now);
     const bool refresh_now = read_local_keyboard(now);
+    // In a local session the console is the only input: its terminal's end
+    // (a terminal program that closed, with no SIGHUP to the door) is the
+    // session's lost carrier. A remote session carries on without it.
+    if (door.baud_rate == 0 && keyboard_console_ended()) end_session(door_exit_carrier);
     update_status_line(now, refresh_now);
     screen_dump_service();
     read_serial_input(now);

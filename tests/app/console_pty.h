@@ -32,10 +32,17 @@ public:
     }
     ~ConsolePty()
     {
+        hang_up();
+        if (slave_ >= 0) close(slave_);
+    }
+    // Closes the terminal's other end, as a terminal program that goes away:
+    // the door's reads of the console then fail (EIO), with no SIGHUP.
+    void hang_up()
+    {
         stop_ = true;
         if (reader_.joinable()) reader_.join();
         if (master_ >= 0) close(master_);
-        if (slave_ >= 0) close(slave_);
+        master_ = -1;
     }
     const std::string& device() const { return device_; }
     void type(const std::string& bytes) const

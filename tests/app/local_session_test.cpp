@@ -2,6 +2,9 @@
 // the status line on the local screen, the stored record, the sysop's keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "tests/app/console_pty.h"
 #include "tests/app/door_runs.h"
 
 namespace {
@@ -215,6 +218,48 @@ TEST(CommandLine, NamesTheConfigurationFile)
                                     "NNNN"),
               std::string::npos)
         << refused.output();
+}
+
+// The console's terminal goes away without a SIGHUP to the door (a terminal
+// program that closes its side, a wrapper that traps HUP). In a local
+// session, where it is the only input, that is a lost carrier: status 1 at
+// once, the drop file written back. A remote session carries on without it.
+TEST(LostConsole, EndsALocalSessionAsALostCarrier)
+{
+    NodeDir node;
+    node.make_local_node(three_languages);
+    node.set_config({std::string("BBSDir ") + NodeDir::dos_node});
+    node.set_node_file("DOOR.SYS", door_sys(52, "jane caller"));
+    ConsolePty console;
+    DoorOptions options = DoorOptions::for_node(node);
+    use_console(options, console);
+    DoorProcess door;
+    ASSERT_TRUE(door.start(options));
+    ASSERT_TRUE(door.wait_for_screen_text(prompt_text)) << door.last_dump().text();
+    const auto begin = std::chrono::steady_clock::now();
+    console.hang_up();
+    EXPECT_EQ(door.wait_exit(), 1) << door.output();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+    EXPECT_NE(node.read_file("NODE1/DOOR.SYS").find("JANE CALLER\r\n"), std::string::npos);
+    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());
+}
+
+TEST(LostConsole, LeavesARemoteSessionGoingOn)
+{
+    NodeDir node;
+    make_remote_node(node, three_languages);
+    ConsolePty console;
+    DoorOptions options = remote_options(node);
+    use_console(options, console);
+    DoorProcess door;
+    ASSERT_TRUE(door.start(options));
+    ASSERT_TRUE(door.wait_for_output(prompt_text)) << door.output();
+    console.hang_up();
+    door.send("2");
+    ASSERT_TRUE(door.wait_for_output("2")) << door.output();
+    door.send("\r");
+    EXPECT_EQ(door.wait_exit(), 0) << door.output();
+    EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), sample_doors_tmp_with(2));
 }
 
 }  // namespace

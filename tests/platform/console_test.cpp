@@ -253,6 +253,25 @@ TEST_F(PtyConsole, KeysArriveDecoded)
     EXPECT_FALSE(keyboard_key_waiting());
 }
 
+// A console whose terminal goes away (its other end closed, a read of EIO)
+// is closed and said to have ended; a fresh start forgets it.
+TEST_F(PtyConsole, ATerminalThatGoesAwayEndsTheConsole)
+{
+    ASSERT_TRUE(console_open(true));
+    type("k");
+    ASSERT_TRUE(keyboard_key_waiting());
+    EXPECT_EQ(keyboard_read_key(), 0x256B);
+    EXPECT_FALSE(keyboard_console_ended());
+    close(master_);
+    master_ = -1;
+    for (int i = 0; i < 10 && console_active(); ++i) idle_wait();  // takes the keys and the end
+    EXPECT_FALSE(console_active());
+    EXPECT_TRUE(keyboard_console_ended());
+    EXPECT_FALSE(keyboard_key_waiting());
+    keyboard_clear();
+    EXPECT_FALSE(keyboard_console_ended());
+}
+
 struct InstalledClock {
     explicit InstalledClock(Clock& clock) { clock_install(&clock); }
     ~InstalledClock() { clock_install(nullptr); }
