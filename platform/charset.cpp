@@ -104,15 +104,28 @@ int Utf8Decoder::take(uint8_t byte)
     return -1;
 }
 
-bool charset_terminal_speaks_utf8(const std::string& terminal_type)
+bool terminal_type_of_family(const std::string& terminal_type,
+                             std::initializer_list<const char*> families)
 {
     std::string name;
     for (char c : terminal_type) name.push_back(ascii_lower(c));
-    for (const char* family : {"xterm", "screen", "tmux", "rxvt", "linux"}) {
+    for (const char* family : families) {
         std::string f = family;
         if (name.compare(0, f.size(), f) != 0) continue;
         // The family itself or a variant of it (xterm-256color, screen.xterm).
         if (name.size() == f.size() || name[f.size()] == '-' || name[f.size()] == '.') return true;
     }
     return false;
+}
+
+bool charset_terminal_speaks_utf8(const std::string& terminal_type)
+{
+    return terminal_type_of_family(terminal_type, {"xterm", "screen", "tmux", "rxvt", "linux"});
+}
+
+bool charset_terminal_speaks_ansi(const std::string& terminal_type)
+{
+    return terminal_type_of_family(terminal_type,
+                                   {"xterm", "screen", "tmux", "rxvt", "linux", "vt100", "vt102",
+                                    "vt220", "vt320", "vt420", "vt520"});
 }

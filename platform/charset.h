@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 enum class Charset { cp437, utf8 };
@@ -39,3 +40,11 @@ struct Utf8Decoder {
 // screen, tmux, rxvt, linux and their variants (xterm-256color,
 // screen.xterm-256color, rxvt-unicode); BBS clients (ANSI-BBS) do not.
 bool charset_terminal_speaks_utf8(const std::string& terminal_type);
+// Whether a terminal type names a terminal that speaks the ANSI sequences of
+// the console's own presenter (cursor moves, SGR colours, clears): the
+// families above and the VT100 family (vt100 to vt520).
+bool charset_terminal_speaks_ansi(const std::string& terminal_type);
+// Whether the type is one of the families or a variant of one
+// (xterm-256color, screen.xterm), without regard to case.
+bool terminal_type_of_family(const std::string& terminal_type,
+                             std::initializer_list<const char*> families);

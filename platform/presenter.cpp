@@ -1,11 +1,14 @@
 // The presenter: a copy of what the terminal shows, compared cell by cell
-// with the screen to draw, through ncurses (loaded at that moment) when the
-// terminal type is known, otherwise through plain ANSI sequences of its own.
+// with the screen to draw: through plain ANSI sequences of its own on a
+// terminal that speaks them (xterm and its kin, screen, tmux, linux, the
+// VT100 family) or whose type is unknown, otherwise through ncurses (loaded
+// at that moment) when it knows the terminal.
 // Glyphs are sent as UTF-8. The terminal is in raw mode while it is
 // presented on and is put back at close and on a fatal signal.
 #include "platform/presenter.h"
 
 #include "platform/clock.h"
+#include "platform/charset.h"
 #include "platform/console_curses.h"
 #include "platform/cp437.h"
 #include "platform/fatal_signal.h"
@@ -438,7 +441,10 @@ bool presenter_open(int fd)
     terminal.own_terminal = tcgetsid(fd) != -1;
     terminal.size_checked_ms = clock_instance().steady_ms();
     install_fatal_handlers();
-    if (start_curses()) {
+    // A terminal that speaks ANSI is drawn by the presenter's own sequences;
+    // ncurses (loaded only then) draws the others it knows.
+    const char* term = std::getenv("TERM");
+    if (!(term && charset_terminal_speaks_ansi(term)) && start_curses()) {
         terminal.presenter = Presenter::curses;
     } else {
         terminal.presenter = Presenter::ansi;

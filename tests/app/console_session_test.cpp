@@ -19,23 +19,35 @@ bool maps_ncurses(pid_t pid)
     return false;
 }
 
-TEST(ConsoleLibrary, MappedOnlyWhenAConsoleIsDrawn)
+// ncurses is loaded only for a console it draws: not for a remote session,
+// nor for a terminal that speaks ANSI (the presenter's own sequences).
+TEST(ConsoleLibrary, MappedOnlyWhenAConsoleIsDrawnThroughIt)
 {
-    for (bool local : {false, true}) {
-        SCOPED_TRACE(local ? "local session with a console" : "remote session");
+    struct Case {
+        const char* what;
+        bool local;
+        const char* term;
+        bool mapped;
+    };
+    for (const Case& c : {Case{"remote session", false, "xterm", false},
+                          Case{"local session on xterm", true, "xterm", false},
+                          Case{"local session on Eterm", true, "Eterm", true}}) {
+        SCOPED_TRACE(c.what);
         NodeDir node;
         DoorOptions options;
-        if (local) {
+        if (c.local) {
             node.make_local_node(three_languages);
             options = DoorOptions::for_node(node);
         } else {
             make_remote_node(node, three_languages);
             options = remote_options(node);
         }
+        for (std::string& e : options.env)
+            if (e.rfind("TERM=", 0) == 0) e = std::string("TERM=") + c.term;
         DoorProcess door;
         ASSERT_TRUE(door.start(options));
         ASSERT_TRUE(door.wait_for_output("Enter language Number")) << door.output();
-        EXPECT_EQ(maps_ncurses(door.pid()), local);
+        EXPECT_EQ(maps_ncurses(door.pid()), c.mapped);
         door.send("0\r");
         EXPECT_EQ(door.wait_exit(), 0);
     }

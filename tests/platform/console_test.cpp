@@ -28,6 +28,9 @@
 namespace {
 
 constexpr int event_timeout_ms = 5000;  // only reached when something is broken
+// A terminal that ncurses draws (xterm and its kin get the plain ANSI
+// presenter); its alternate screen is ESC[?47h.
+constexpr const char* curses_terminal = "Eterm";
 
 class PtyConsole : public testing::Test {
 protected:
@@ -136,7 +139,7 @@ TEST_F(PtyConsole, SettingChoosesTheTerminal)
 TEST_F(PtyConsole, RawWhileOpenAndRestoredOnClose)
 {
     termios before = slave_mode();
-    for (const char* term : {"", "xterm"}) {  // the plain ANSI and the curses presenter
+    for (const char* term : {"", curses_terminal}) {  // the plain ANSI and the curses presenter
         setenv("TERM", term, 1);
         ASSERT_TRUE(console_open(false)) << term;
         termios raw = slave_mode();
@@ -186,6 +189,25 @@ TEST_F(PtyConsole, AnsiFallbackDrawsOnlyChangedCells)
     EXPECT_EQ(output(), "\x1b[?25l");
 }
 
+// Terminals that speak ANSI are drawn by the presenter's own sequences,
+// without ncurses and its alternate screen.
+TEST_F(PtyConsole, AnsiTerminalsGetThePresentersOwnSequences)
+{
+    for (const char* term : {"xterm", "xterm-256color", "XTERM", "screen.xterm-256color",
+                             "tmux-256color", "rxvt-unicode", "linux", "vt100", "vt220"}) {
+        SCOPED_TRACE(term);
+        setenv("TERM", term, 1);
+        put_cell(0, 0, 0xC9, 0x1F);
+        ASSERT_TRUE(console_open(false));
+        console_present();
+        const std::string first = output();
+        EXPECT_NE(first.find("\x1b[0;37;44;1m\xe2\x95\x94"), std::string::npos);
+        EXPECT_EQ(first.find("\x1b[?1049h"), std::string::npos);
+        console_close();
+        output();
+    }
+}
+
 TEST_F(PtyConsole, ResumeRedrawsTheWholeScreen)
 {
     ASSERT_TRUE(console_open(false));
@@ -204,7 +226,7 @@ TEST_F(PtyConsole, ResumeRedrawsTheWholeScreen)
 // it; the console draws only what is there after that, never the blank.
 TEST_F(PtyConsole, ResumeDrawsTheScreenPutBackNotTheChildsBlank)
 {
-    for (const char* term : {"", "xterm"}) {
+    for (const char* term : {"", curses_terminal}) {
         setenv("TERM", term, 1);
         put_cell(3, 3, 'Q', 0x07);
         ASSERT_TRUE(console_open(false)) << term;
@@ -225,12 +247,12 @@ TEST_F(PtyConsole, ResumeDrawsTheScreenPutBackNotTheChildsBlank)
 
 TEST_F(PtyConsole, CursesPresenterDrawsGlyphsAndOnlyChanges)
 {
-    setenv("TERM", "xterm", 1);
+    setenv("TERM", curses_terminal, 1);
     ASSERT_TRUE(console_open(false));
     put_cell(5, 10, 0xB0, 0x07);
     console_present();
     std::string first = output();
-    EXPECT_NE(first.find("\x1b[?1049h"), std::string::npos) << "not drawn through the terminal's own description";
+    EXPECT_NE(first.find("\x1b[?47h"), std::string::npos) << "not drawn through the terminal's own description";
     EXPECT_NE(first.find("\xe2\x96\x91"), std::string::npos);
     console_present();
     EXPECT_EQ(output(), "");
@@ -240,7 +262,7 @@ TEST_F(PtyConsole, CursesPresenterDrawsGlyphsAndOnlyChanges)
     EXPECT_NE(change.find("\xe2\x94\x80"), std::string::npos);
     EXPECT_LT(change.size(), 100u) << testing::PrintToString(change);
     console_close();
-    EXPECT_NE(output().find("\x1b[?1049l"), std::string::npos);
+    EXPECT_NE(output().find("\x1b[?47l"), std::string::npos);
 }
 
 TEST_F(PtyConsole, KeysArriveDecoded)
@@ -345,7 +367,7 @@ TEST_F(PtyConsole, IdleWaitPresentsAndEndsAtOnceOnAKey)
 TEST_F(PtyConsole, KilledDoorPutsTheTerminalBack)
 {
     termios before = slave_mode();
-    for (const char* term : {"", "xterm"}) {
+    for (const char* term : {"", curses_terminal}) {
         for (int sig : {SIGTERM, SIGHUP}) {
             pid_t child = fork();
             if (child == 0) {
@@ -369,7 +391,7 @@ TEST_F(PtyConsole, KilledDoorPutsTheTerminalBack)
             };
             EXPECT_GT(last("\x1b[?25h"), last("\x1b[?25l")) << term;
             if (*term) {
-                EXPECT_GT(last("\x1b[?1049l"), last("\x1b[?1049h")) << "still on the alternate screen";
+                EXPECT_GT(last("\x1b[?47l"), last("\x1b[?47h")) << "still on the alternate screen";
             }
         }
     }
@@ -379,7 +401,7 @@ TEST_F(PtyConsole, KilledDoorPutsTheTerminalBack)
 // at exit) are drawn, though it waits for no key after them.
 TEST_F(PtyConsole, CloseDrawsTheLastChanges)
 {
-    for (const char* term : {"", "xterm"}) {
+    for (const char* term : {"", curses_terminal}) {
         setenv("TERM", term, 1);
         video_reset();
         ASSERT_TRUE(console_open(false)) << term;
@@ -396,7 +418,7 @@ TEST_F(PtyConsole, CloseDrawsTheLastChanges)
 // the screen once the door has ended.
 TEST_F(PtyConsole, ALastMessageOnTheConsolesTerminalStaysVisible)
 {
-    for (const char* term : {"", "xterm"}) {
+    for (const char* term : {"", curses_terminal}) {
         pid_t child = fork();
         if (child == 0) {
             setenv("TERM", term, 1);
@@ -416,7 +438,7 @@ TEST_F(PtyConsole, ALastMessageOnTheConsolesTerminalStaysVisible)
         size_t message = got.rfind("Unable to open: X");
         ASSERT_NE(message, std::string::npos) << term;
         if (*term) {
-            size_t leave = got.rfind("\x1b[?1049l");
+            size_t leave = got.rfind("\x1b[?47l");
             ASSERT_NE(leave, std::string::npos) << term;
             EXPECT_GT(message, leave) << "written into the alternate screen";
         } else {
@@ -445,7 +467,7 @@ TEST_F(PtyConsole, ResizeRedrawsForTheNewSize)
     put_text(23, "status one");
     put_text(24, "status two");
     bios_set_cursor(22, 15);
-    for (const char* term : {"", "xterm"}) {
+    for (const char* term : {"", curses_terminal}) {
         SCOPED_TRACE(*term ? term : "ansi");
         setenv("TERM", term, 1);
         auto resize = [&](int rows, int columns) {
@@ -549,7 +571,7 @@ TEST_P(HangUp, ClosesTheConsoleWithoutBusyWaiting)
     bios_bell();
 }
 
-INSTANTIATE_TEST_SUITE_P(Presenters, HangUp, testing::Values("", "xterm"),
+INSTANTIATE_TEST_SUITE_P(Presenters, HangUp, testing::Values("", curses_terminal),
                          [](const auto& info) { return std::string(*info.param ? info.param : "ansi"); });
 
 }  // namespace
