@@ -1,7 +1,8 @@
 // Fuzz target of the console socket's two readers: the attach client's
 // parse of the door's messages (each update applied to a screen, so a span
-// outside it shows) and the door's parse of a client's keys. Every message
-// taken lies within the bytes, and a refused one ends the stream.
+// outside it shows) and the door's parse of a client's keys and its answer
+// to a pause. Every message taken lies within the bytes, and a refused one
+// ends the stream.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     });
     read_stream(data, size, console_parse_from_client, [](const ConsoleMessage& m) {
-        if (m.type != ConsoleMessageType::key) std::abort();
+        if (m.type != ConsoleMessageType::key && m.type != ConsoleMessageType::pause) std::abort();
     });
     return 0;
 }
