@@ -25,13 +25,29 @@ set(VESK_PUBLIC_HEADERS
   bbsdata/doors_tmp.h bbsdata/file_utils.h bbsdata/message_files.h bbsdata/node.h
   bbsdata/record_file.h bbsdata/sysdat1.h bbsdata/sysdat2.h bbsdata/text_files.h
   bbsdata/users.h bbsdata/whoson.h)
-foreach(header ${VESK_PUBLIC_HEADERS})
-  get_filename_component(folder ${header} DIRECTORY)
-  install(FILES ${CMAKE_SOURCE_DIR}/${header}
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vesk/${folder} COMPONENT dev)
-endforeach()
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/vesk DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  COMPONENT dev FILES_MATCHING PATTERN "*.h")
+# vesk_install_headers(TARGET name HEADERS h...): each header of the tree
+# (a path from the source root) installed as include/vesk/<path>, in the
+# copy package_header.cmake makes, whose includes name the package.
+function(vesk_install_headers)
+  cmake_parse_arguments(arg "" "TARGET" "HEADERS" ${ARGN})
+  set(copies)
+  foreach(header ${arg_HEADERS})
+    string(REGEX REPLACE "^include/vesk/" "" installed ${header})
+    set(copy ${CMAKE_BINARY_DIR}/package-include/vesk/${installed})
+    add_custom_command(OUTPUT ${copy}
+      COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/${header} -DOUT=${copy}
+              -P ${CMAKE_SOURCE_DIR}/cmake/package_header.cmake
+      DEPENDS ${CMAKE_SOURCE_DIR}/${header} ${CMAKE_SOURCE_DIR}/cmake/package_header.cmake
+      VERBATIM)
+    list(APPEND copies ${copy})
+    get_filename_component(folder ${installed} DIRECTORY)
+    install(FILES ${copy} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vesk/${folder} COMPONENT dev)
+  endforeach()
+  add_custom_target(${arg_TARGET} ALL DEPENDS ${copies})
+endfunction()
+file(GLOB vesk_umbrella_headers RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/include/vesk/*.h)
+vesk_install_headers(TARGET package_headers HEADERS ${VESK_PUBLIC_HEADERS} ${vesk_umbrella_headers})
 install(FILES ${CMAKE_BINARY_DIR}/include/vesk/version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vesk COMPONENT dev)
 
@@ -43,8 +59,7 @@ foreach(lib ${vesk_installed_libraries})
     $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
     $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>
     $<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/include>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vesk>)
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 endforeach()
 install(TARGETS ${vesk_installed_libraries} EXPORT VeskTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)

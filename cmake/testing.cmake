@@ -11,13 +11,12 @@ if(GTest_FOUND)
   target_include_directories(vesk_testing INTERFACE
     $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
     $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vesk>)
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   if(NOT DEFINED VESK_CMAKE_DIR)
     set(VESK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vesk)
   endif()
-  install(FILES tests/support/door_process.h tests/support/door_test.h tests/support/node_dir.h
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vesk/tests/support COMPONENT dev)
+  vesk_install_headers(TARGET testing_headers HEADERS
+    tests/support/door_process.h tests/support/door_test.h tests/support/node_dir.h)
   install(TARGETS vesk_testing EXPORT VeskTestingTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
   install(EXPORT VeskTestingTargets NAMESPACE Vesk:: DESTINATION ${VESK_CMAKE_DIR} COMPONENT dev)

@@ -89,6 +89,15 @@ protected:
                                 "-pedantic -Werror -c '" + top + "/both.cpp' -o '" + top +
                                 "/both.o' $(" + pc + " --cflags vesk)",
                             log_);
+        // A door with a header of its own named like one of the runtime's
+        // (include/door/control.h) on its include path before the package's:
+        // the installed headers must still find their own.
+        const std::string author = source_dir + "/tests/examples/author";
+        author_built_ = run("'" + cxx + "' -std=c++20 -Wall -Wextra -Werror " + flags + " -I '" +
+                                author + "/include' '" + author + "/door.cpp' -o '" + top +
+                                "/author-door' $(" + pc + " --cflags vesk) $(" + pc +
+                                " --libs --static vesk)",
+                            log_);
         // The language door from a copy of app/ alone: nothing of the tree
         // but what was installed can be reached.
         app_built_ = run("mkdir -p '" + top + "/lang/app' && cp '" + source_dir + "'/app/*.cpp '" +
@@ -108,14 +117,14 @@ protected:
     static NodeDir* work_;
     static std::string prefix_, log_;
     static bool installed_, cmake_built_, pc_built_, hello_built_, app_built_, c_built_,
-        both_headers_;
+        both_headers_, author_built_;
 };
 
 NodeDir* WallTest::work_ = nullptr;
 std::string WallTest::prefix_, WallTest::log_;
 bool WallTest::installed_ = false, WallTest::cmake_built_ = false, WallTest::pc_built_ = false,
      WallTest::hello_built_ = false, WallTest::app_built_ = false, WallTest::c_built_ = false,
-     WallTest::both_headers_ = false;
+     WallTest::both_headers_ = false, WallTest::author_built_ = false;
 
 TEST_F(WallTest, BuildsAgainstTheInstalledPackage)
 {
@@ -132,6 +141,19 @@ TEST_F(WallTest, BuildsAgainstTheInstalledPackage)
     EXPECT_TRUE(app_built_) << log();
     EXPECT_TRUE(c_built_) << log();
     EXPECT_TRUE(both_headers_) << log();
+}
+
+// The package names <prefix>/include alone: a door's own include/door/
+// control.h is the one the door gets, and the runtime's headers still find
+// theirs.
+TEST_F(WallTest, DoorsOwnHeadersAreNotShadowed)
+{
+    ASSERT_TRUE(installed_) << log();
+    EXPECT_TRUE(author_built_) << log();
+    const std::string pc_file = read_text(prefix_ + "/lib/pkgconfig/vesk.pc");
+    EXPECT_EQ(pc_file.find("include/vesk"), std::string::npos) << pc_file;
+    const std::string targets = read_text(prefix_ + "/lib/cmake/Vesk/VeskTargets.cmake");
+    EXPECT_EQ(targets.find("include/vesk"), std::string::npos) << targets;
 }
 
 TEST_F(WallTest, MinimalDoorOfTheReferenceRuns)
