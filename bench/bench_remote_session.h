@@ -20,12 +20,6 @@ inline void bench_remote_session(const std::string& line)
     static uint8_t keys[256], sources[256];
     door_runtime_reset();
     video_reset();
-    BareSession bare;
-    bare.keys = keys;
-    bare.sources = sources;
-    bare.slots = 256;
-    bare.baud_rate = 115200;
-    bare.ansi = 1;
-    bare.screen = false;
-    bare_session_start(bare);
+    bare_session_start({.keys = keys, .sources = sources, .slots = 256,
+                        .baud_rate = 115200, .ansi = 1, .screen = false});
 }

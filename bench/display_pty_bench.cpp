@@ -48,7 +48,7 @@ constexpr size_t file_size = 1024 * 1024;
     door.page_pausing = 0;
     door.user_screen_length = 23;
     screen_init();
-    screen_window(1, 1, 80, 23);
+    screen_window_output();
     SerialSettings settings;
     settings.baud_rate = door.baud_rate;
     serial_open(settings);

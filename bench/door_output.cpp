@@ -34,13 +34,8 @@ uint8_t keys[256], sources[256];
 void start_remote_session()
 {
     door_runtime_reset();
-    BareSession bare;
-    bare.keys = keys;
-    bare.sources = sources;
-    bare.slots = 256;
-    bare.baud_rate = 38400;
-    bare.ansi = 1;
-    bare_session_start(bare);
+    bare_session_start({.keys = keys, .sources = sources, .slots = 256,
+                        .baud_rate = 38400, .ansi = 1});
     const int64_t now = clock_steady_seconds();
     door.next_minute_time = now + 60;
     door.next_status_time = now + 3;

@@ -23,10 +23,7 @@ void render(benchmark::State& state, const std::string& bytes)
     FakeClock clock;
     clock_install(&clock);
     door_runtime_reset();
-    BareSession bare;
-    bare.attribute_unknown = false;
-    bare.timers = false;
-    bare_session_start(bare);
+    bare_session_start({.attribute_unknown = false, .timers = false});
     door.display_codes_off = 1;
     for (auto _ : state) {
         door_emulate_bytes(bytes.data(), bytes.size(), 0);

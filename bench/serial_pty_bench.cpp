@@ -63,7 +63,7 @@ void start_door(const std::string& slave, Writer way)
     bench_remote_session(slave);
     door.fossil_disabled = way == Writer::uart;
     screen_init();
-    screen_window(1, 1, 80, 23);
+    screen_window_output();
     door_open_serial_port();
 }
 

@@ -25,13 +25,8 @@ void start_session()
 {
     clock_install(&bench_clock);
     door_runtime_reset();
-    BareSession bare;
-    bare.keys = keys.data();
-    bare.sources = sources.data();
-    bare.slots = 256;
-    bare.output_window = false;
-    bare.attribute_unknown = false;
-    bare_session_start(bare);
+    bare_session_start({.keys = keys.data(), .sources = sources.data(), .slots = 256,
+                        .output_window = false, .attribute_unknown = false});
     door.status_layout = door_status_builtin_layout;
     door_status_builtin_layout(status_message_set_up);
     door.text_status_row1 = "                                                                     [Node:     ";

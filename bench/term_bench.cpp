@@ -54,7 +54,7 @@ void BM_ScreenScrollingWindow(benchmark::State& state)
 {
     video_reset();
     screen_init();
-    screen_window(1, 1, 80, 23);
+    screen_window_output();
     for (auto _ : state) {
         screen_puts("a line that scrolls the output window\r\n");
         benchmark::DoNotOptimize(video_memory()[0]);
@@ -69,11 +69,7 @@ void BM_DoorPrintfWithColours(benchmark::State& state)
     NullLine line;
     serial_install_device(&line);
     door_runtime_reset();
-    BareSession bare;
-    bare.baud_rate = 38400;
-    bare.ansi = 1;
-    bare.output_window = false;
-    bare_session_start(bare);
+    bare_session_start({.baud_rate = 38400, .ansi = 1, .output_window = false});
     door.remote_keys_enabled = 0;
     bench_colour_codes();
     for (auto _ : state) door_printf("`bright cyan`%2d. `bright white`%s\r\n", 7, "English");

@@ -244,7 +244,7 @@ const std::string& kept_line(const KeptDropFile& file, size_t index)
     return index < file.lines.size() ? file.lines[index].line : none;
 }
 
-// The port from one character: "1" gives COM1 (0), "0" gives none (0xFF).
+// The port from one character: "1" gives COM1 (0), "0" gives none (door_no_port).
 uint8_t port_from(const std::string& line, size_t index)
 {
     char c = line.size() > index ? line[index] : '\0';
@@ -301,7 +301,7 @@ void take_user_last(const std::string& line, KeptDropFile&) { append_name(door.u
 void take_dorinfo_speed(const std::string& line, KeptDropFile&)
 {
     keep_in_slot(0, line);
-    door.baud_rate = door.port_number == 0xFF ? 0 : drop_number(line);
+    door.baud_rate = door.port_number == door_no_port ? 0 : drop_number(line);
 }
 void take_ansi_unless_0(const std::string& line, KeptDropFile&) { door.user_ansi = line[0] == '0' ? 0 : 1; }
 void take_ansi_unless_m(const std::string& line, KeptDropFile&) { door.user_ansi = line[0] == 'M' ? 0 : 1; }
@@ -355,7 +355,7 @@ void take_speed(const std::string& line, KeptDropFile& file)
     }
     file.speed = n ? DoorSysSpeed::line_2 : y ? DoorSysSpeed::fixed : DoorSysSpeed::number;
     door.baud_rate = n ? drop_number(kept_line(file, 1)) : y ? 19200 : drop_number(line);
-    if (door.port_number == 0xFF) door.baud_rate = 0;
+    if (door.port_number == door_no_port) door.baud_rate = 0;
 }
 std::string give_speed(const KeptDropFile& file)
 {
@@ -389,7 +389,7 @@ void take_short_port(const std::string& line, KeptDropFile&) { door.port_number 
 std::string give_short_port(const KeptDropFile&) { return door.baud_rate == 0 ? "-1" : port_text(); }
 void take_short_speed(const std::string& line, KeptDropFile&)
 {
-    door.baud_rate = door.port_number == 0xFF ? 0 : drop_number(line);
+    door.baud_rate = door.port_number == door_no_port ? 0 : drop_number(line);
 }
 void take_ansi_if_g(const std::string& line, KeptDropFile&) { door.user_ansi = line[0] == 'G' ? 1 : 0; }
 std::string give_g_or_m(const KeptDropFile&) { return door.user_ansi ? "G" : "M"; }
@@ -411,7 +411,7 @@ void take_emulation(const std::string& line, KeptDropFile&)
 void finish_door32()
 {
     if (door_rt.door32_comm_type == door32_comm_local) {
-        door.port_number = 0xFF;
+        door.port_number = door_no_port;
         door.baud_rate = 0;
     } else {
         door.port_number = 0;

@@ -52,9 +52,10 @@ HangUpBox show_hang_up_box()
     return box;
 }
 
-// What was sent reaches the caller before the line drops: for at most 192
-// timer ticks, and a few seconds only for a caller who takes nothing.
-constexpr uint32_t hang_up_drain_ms = 192 * 55;
+// What was sent reaches the caller before the line drops: for at most
+// door_drain_limit_ticks, and a few seconds only for a caller who takes
+// nothing.
+constexpr uint32_t hang_up_drain_ms = door_drain_limit_ticks * clock_tick_ms;
 
 void hang_up()
 {
@@ -116,7 +117,7 @@ void door_end_session(uint8_t cause, uint16_t errorlevel, uint8_t hang_up_flag)
     if (door.baud_rate != 0 && hang_up_flag) hang_up();
 
     if (box.saved) screen_delete_window(box.left, 10, box.right, 14, box.saved);
-    screen_window(1, 1, 80, 25);
+    screen_window_whole();
     // The output has the whole screen again, as with the status line off; a
     // restarted session then draws its first page afresh.
     status_page = status_page_off;

@@ -264,7 +264,7 @@ void finish_start_up()
     if (console_open(door.baud_rate == 0)) idle_add_source(console_input_fd());
     console_socket_open(door.node_number, door.user_name);
     screen_init();
-    screen_window(1, 1, 80, 23);
+    screen_window_output();
 
     if (!(door_rt.personality_hook && door_rt.personality_hook(door_rt.personality_name))) {
         door.status_layout =

@@ -50,12 +50,8 @@ inline void fuzz_session_start()
     serial_install_device(&fuzz_line);
     fuzz_line.inbound.clear();
     fuzz_line.sent.clear();
-    BareSession bare;
-    bare.keys = fuzz_keys;
-    bare.sources = fuzz_sources;
-    bare.slots = 256;
-    bare.baud_rate = 9600;
-    bare_session_start(bare);
+    bare_session_start({.keys = fuzz_keys, .sources = fuzz_sources, .slots = 256,
+                        .baud_rate = 9600});
     static const EmulationHooks no_effects{[] {}, [] {}};
     door_emulation_install_hooks(&no_effects);
 }

@@ -47,6 +47,9 @@ int64_t clock_steady_seconds();
 // 18.2 a second, wrapping to 0 at midnight (1573040 ticks a day).
 uint32_t clock_ticks();
 constexpr uint32_t clock_ticks_per_day = 1573040;
+// One timer tick in whole milliseconds (65536 / 1193180 s is 54.9 ms): the
+// grain of the door's waits.
+constexpr int clock_tick_ms = 55;
 // Waits through the installed clock.
 void clock_delay_ms(uint32_t ms);
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int one_tick_ms = 55;
 // What a look at a source asks for: input, and the end of a socket's stream
 // (hang-up and errors are always reported).
 constexpr short looked_for = POLLIN | POLLRDHUP;
@@ -43,7 +42,7 @@ Source* find(int fd)
 
 bool fresh(const Source& s, int64_t now)
 {
-    return s.events >= 0 && now >= s.seen_ms && now - s.seen_ms < one_tick_ms;
+    return s.events >= 0 && now >= s.seen_ms && now - s.seen_ms < clock_tick_ms;
 }
 
 std::vector<const IdleDevice*>& devices()
@@ -123,14 +122,14 @@ void wait_for(int timeout_ms)
 
 }  // namespace
 
-void idle_wait() { wait_for(one_tick_ms); }
+void idle_wait() { wait_for(clock_tick_ms); }
 
-void idle_wait_at_most(int ms) { wait_for(std::clamp(ms, 0, one_tick_ms)); }
+void idle_wait_at_most(int ms) { wait_for(std::clamp(ms, 0, clock_tick_ms)); }
 
 void idle_sleep(int ms)
 {
     constexpr int longest_ms = 1000;
-    wait_for(keyboard_sequence_open() ? std::clamp(ms, 0, one_tick_ms) : std::clamp(ms, 0, longest_ms));
+    wait_for(keyboard_sequence_open() ? std::clamp(ms, 0, clock_tick_ms) : std::clamp(ms, 0, longest_ms));
 }
 
 int idle_look(int fd)

@@ -225,7 +225,7 @@ void write_all(const char* bytes, size_t length, int64_t stall_limit_seconds = w
             hang_up();
             break;
         }
-        clock_instance().wait_writable(line.out, 55);
+        clock_instance().wait_writable(line.out, clock_tick_ms);
     }
 }
 
@@ -337,7 +337,7 @@ void choose_charset_by_terminal_type()
            !line.hung_up && clock_instance().steady_ms() < until) {
         take_waiting_input();
         if (line.telnet.terminal_type_state() != TelnetFilter::TerminalType::asked) break;
-        clock_instance().wait_readable(&line.in, 1, 55);
+        clock_instance().wait_readable(&line.in, 1, clock_tick_ms);
         idle_forget(line.in);  // the wait may have ended on the answer
     }
     line.utf8 = line.telnet.terminal_type_state() == TelnetFilter::TerminalType::answered &&
@@ -581,7 +581,7 @@ bool line_carrier()
     if (line.serial_device) {
         // DCD, asked at most once a tick.
         const int64_t now = clock_instance().steady_coarse_ms();
-        if (line.dcd_asked_ms < 0 || now < line.dcd_asked_ms || now - line.dcd_asked_ms >= 55) {
+        if (line.dcd_asked_ms < 0 || now < line.dcd_asked_ms || now - line.dcd_asked_ms >= clock_tick_ms) {
             int bits = 0;
             if (ioctl(line.in, TIOCMGET, &bits) == 0) line.dcd = (bits & TIOCM_CAR) != 0;
             line.dcd_asked_ms = now;
@@ -657,7 +657,7 @@ bool line_output_pending()
     // A queue seen empty stays so until the next write.
     if (line.wrote_ms < 0) return false;
     const int64_t now = clock_instance().steady_coarse_ms();
-    if (now >= line.wrote_ms && now - line.wrote_ms < 55) return true;
+    if (now >= line.wrote_ms && now - line.wrote_ms < clock_tick_ms) return true;
     int queued = 0;
     if (ioctl(line.out, TIOCOUTQ, &queued) == 0 && queued > 0) return true;
     line.wrote_ms = -1;

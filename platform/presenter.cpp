@@ -31,9 +31,6 @@ namespace {
 enum class Presenter { none, curses, ansi };
 enum class Colours { mono, eight, sixteen };
 
-// PC colour number (blue 1, red 4) to the ANSI and curses number (red 1, blue 4).
-constexpr int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 struct PresenterState {
     Presenter presenter = Presenter::none;
     int fd = -1;
@@ -285,8 +282,8 @@ bool start_curses()
             for (int fg = 0; fg < foregrounds; ++fg) {
                 int pair = fg + bg * foregrounds;
                 if (pair == 0) continue;
-                nc->init_pair(static_cast<short>(pair), static_cast<short>(pc_to_ansi[fg & 7] + (fg & 8)),
-                          static_cast<short>(pc_to_ansi[bg]));
+                nc->init_pair(static_cast<short>(pair), static_cast<short>(ansi_pc_colour[fg & 7] + (fg & 8)),
+                          static_cast<short>(ansi_pc_colour[bg]));
             }
     }
     set_raw_mode(terminal.fd);
@@ -342,8 +339,8 @@ void ansi_cell(int row, int column, uint8_t ch, uint8_t attribute)
     ansi_move(row, column);
     if (attribute != terminal.ansi_attribute) {
         int fg = attribute & 0x0F;
-        terminal.ansi_out += "\x1b[0;3" + std::to_string(pc_to_ansi[fg & 7]) + ";4" +
-                            std::to_string(pc_to_ansi[(attribute >> 4) & 7]);
+        terminal.ansi_out += "\x1b[0;3" + std::to_string(ansi_pc_colour[fg & 7]) + ";4" +
+                            std::to_string(ansi_pc_colour[(attribute >> 4) & 7]);
         if (fg & 8) terminal.ansi_out += ";1";
         if (attribute & 0x80) terminal.ansi_out += ";5";
         terminal.ansi_out += 'm';

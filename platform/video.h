@@ -8,6 +8,10 @@
 constexpr int video_columns = 80;
 constexpr int video_rows = 25;
 constexpr int video_page_bytes = video_columns * video_rows * 2;  // 4000
+// ANSI colour numbers (less 30 or 40) and PC colour values name the same
+// eight colours with red and blue swapped: the table turns either into the
+// other.
+constexpr uint8_t ansi_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // First cell of the active page: video_page_bytes bytes, character then
 // attribute for each cell, row after row.

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/video.h"
+
 struct ScreenTextInfo {
     uint8_t window_left, window_top, window_right, window_bottom;  // 1-based screen
     uint8_t attribute;
@@ -15,6 +17,11 @@ struct ScreenTextInfo {
 
 void screen_init();
 void screen_window(int left, int top, int right, int bottom);
+// The rows above the status line's two, where the door's output goes.
+constexpr int screen_output_rows = video_rows - 2;
+// The window over the whole screen; over the door's output rows.
+inline void screen_window_whole() { screen_window(1, 1, video_columns, video_rows); }
+inline void screen_window_output() { screen_window(1, 1, video_columns, screen_output_rows); }
 void screen_gotoxy(int column, int row);
 void screen_set_attrib(uint8_t attribute);
 void screen_set_scroll(bool enabled);

@@ -264,7 +264,7 @@ void update_status_line(int64_t now, bool refresh_now)
     if (!door.status_enabled || status_page == status_page_off) return;
 
     door_save_screen_state();
-    screen_window(1, 1, 80, 25);
+    screen_window_whole();
     screen_cursor(false);
     screen_set_scroll(false);
     if (door.status_layout) door.status_layout(static_cast<uint8_t>(status_message_update + status_page));

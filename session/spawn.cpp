@@ -24,6 +24,7 @@
 #include "platform/fixed_text.h"
 #include "platform/line.h"
 #include "platform/process.h"
+#include "platform/video.h"
 #include "screen/screen.h"
 #include "serial/serial.h"
 #include "term/input.h"
@@ -31,8 +32,6 @@
 
 namespace {
 
-constexpr int screen_bytes = 80 * 25 * 2;
-constexpr uint16_t drain_ticks = 192;  // about 10.5 seconds
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -217,14 +216,14 @@ int16_t door_spawn(uint8_t mode, const char* program, const char* const* argumen
         errno = EIO;
         return -1;
     }
-    uint8_t* screen = new (std::nothrow) uint8_t[screen_bytes];
+    uint8_t* screen = new (std::nothrow) uint8_t[video_page_bytes];
     if (!screen) {
         errno = ENOMEM;
         return -1;
     }
 
     door_save_screen_state();
-    screen_window(1, 1, 80, 25);
+    screen_window_whole();
     screen_get_text(1, 1, 80, 25, screen);
     screen_set_attrib(7);
     if (door.clear_before_child)
@@ -236,7 +235,7 @@ int16_t door_spawn(uint8_t mode, const char* program, const char* const* argumen
     const bool marked = dos_mark_directory(directory);
 
     const int64_t start = clock_steady_seconds();
-    door_wait_drain(drain_ticks);
+    door_wait_drain(door_drain_limit_ticks);
     // The caller's hang-up ends the child while the port is closed.
     const int watch_fd = line_watch_fd();
     serial_close();

@@ -20,7 +20,7 @@ namespace {
 constexpr uint8_t status_attribute = 0x70;
 constexpr uint8_t alert_attribute = 0xF0;
 constexpr uint8_t blank_attribute = 0x07;
-constexpr int output_bottom_row = 23;
+constexpr int output_bottom_row = screen_output_rows;
 
 // The bottom-right cell is set directly: writing it through the cursor would
 // scroll the whole screen.
@@ -166,14 +166,14 @@ void door_set_statusline(int8_t page)
     ScreenTextInfo saved{};
     screen_get_text_info(&saved);
     int cursor_row = saved.cursor_row;
-    screen_window(1, 1, 80, 25);
+    screen_window_whole();
 
     if (status_page == status_page_off) {
         // The status line is about to cover the rows the cursor is on: move
         // the text up so that the caller's last lines stay visible.
         const int k = cursor_row - output_bottom_row;
         if (k > 0) {
-            screen_move_text(1, 1 + k, 80, output_bottom_row + k, 1, 1);
+            screen_move_text(1, 1 + k, video_columns, output_bottom_row + k, 1, 1);
             cursor_row = output_bottom_row;
         }
     }
@@ -187,7 +187,7 @@ void door_set_statusline(int8_t page)
         if (door.status_layout) door.status_layout(static_cast<uint8_t>(page));
         screen_cursor(true);
         screen_set_scroll(true);
-        screen_window(1, 1, 80, output_bottom_row);
+        screen_window_output();
     }
 
     screen_set_attrib(saved.attribute);

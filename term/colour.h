@@ -5,11 +5,6 @@
 
 #include <cstdint>
 
-// ANSI colour numbers (less 30 or 40) and PC colour values name the same
-// eight colours with red and blue swapped: the table turns either into the
-// other.
-constexpr uint8_t ansi_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // The built-in colour words by index.
 extern const char* const door_builtin_colour_names[12];
 

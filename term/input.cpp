@@ -35,9 +35,6 @@ bool buffer_ready()
 
 bool buffer_empty() { return write_index == read_index; }
 
-// One BIOS tick is about 55 ms.
-constexpr uint32_t tick_ms = 55;
-
 // How many keys wait in the buffer.
 size_t buffered_count()
 {
@@ -274,6 +271,6 @@ void door_wait_drain(uint16_t limit_ticks)
     while (serial_outbound_pending()) {
         const uint32_t now = clock_ticks();
         if (now >= start + limit_ticks || now < start) return;
-        clock_delay_ms(tick_ms);
+        clock_delay_ms(clock_tick_ms);
     }
 }

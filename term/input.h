@@ -50,3 +50,6 @@ extern "C" void door_release_slice();
 // Waits until the caller has been sent what is queued, at most limit_ticks
 // timer ticks (about 55 ms each).
 extern "C" void door_wait_drain(uint16_t limit_ticks);
+// How long the runtime lets what was sent reach the caller before the line
+// drops or a child program starts: 192 timer ticks, about 10.5 seconds.
+constexpr uint16_t door_drain_limit_ticks = 192;

@@ -8,6 +8,7 @@
 #include "door/init.h"
 #include "door/runtime.h"
 #include "platform/clock.h"
+#include "platform/video.h"
 #include "screen/screen.h"
 #include "serial/serial.h"
 #include "session/kernel.h"

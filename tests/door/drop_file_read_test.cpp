@@ -91,9 +91,9 @@ TEST_F(ReadTest, DoorSysSpeedAndPort)
         {"COM1:", "n", 0, 19200, DoorSysSpeed::line_2},      // the speed of line 2
         {"COM1:", "Y", 0, 19200, DoorSysSpeed::fixed},
         {"COM3:", "38400 N", 2, 19200, DoorSysSpeed::line_2},  // N before Y
-        {"COM0:", "38400", 0xFF, 0, DoorSysSpeed::number},
-        {"COM0:", "N", 0xFF, 0, DoorSysSpeed::line_2},
-        {"COM0:", "Y", 0xFF, 0, DoorSysSpeed::fixed},
+        {"COM0:", "38400", door_no_port, 0, DoorSysSpeed::number},
+        {"COM0:", "N", door_no_port, 0, DoorSysSpeed::line_2},
+        {"COM0:", "Y", door_no_port, 0, DoorSysSpeed::fixed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.line1) + " " + c.line5);
@@ -164,7 +164,7 @@ TEST_F(ReadTest, DoorSysShortForm)
     ASSERT_TRUE(read_file("DOOR.SYS", crlf({"JOHN DOE", "0", "2400", "30", "GR"})));
     EXPECT_EQ(door.info_type, info_door_sys_short);
     EXPECT_STREQ(door.user_name, "John Doe");
-    EXPECT_EQ(door.port_number, 0xFF);
+    EXPECT_EQ(door.port_number, door_no_port);
     EXPECT_EQ(door.baud_rate, 0u);
     EXPECT_EQ(door.user_time_left, 30);
     EXPECT_EQ(door.user_ansi, 1);
@@ -203,7 +203,7 @@ TEST_F(ReadTest, ChainTxt)
     lines[20] = "0";
     ASSERT_TRUE(read_file("CHAIN.TXT", crlf(lines)));
     EXPECT_EQ(door.baud_rate, 0u);
-    EXPECT_EQ(door.port_number, 0xFF);
+    EXPECT_EQ(door.port_number, door_no_port);
 }
 
 TEST_F(ReadTest, SfdoorsDat)

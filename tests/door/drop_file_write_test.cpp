@@ -204,7 +204,7 @@ TEST_F(WriteBackTest, SessionChangesReachTheFile)
         // The caller's time went down to 20 minutes; the session became local.
         door.user_time_left = 20;
         door.baud_rate = 0;
-        door.port_number = 0xFF;
+        door.port_number = door_no_port;
         door_rt.drop_file.speed = DoorSysSpeed::number;
         door.user_ansi = 0;
         door.error_correcting = 0;

@@ -68,7 +68,7 @@ TEST_F(ScreenTest, WritingTheBottomRightCell)
         SCOPED_TRACE(scroll);
         video_reset();
         screen_init();
-        screen_window(1, 1, 80, 23);
+        screen_window_output();
         screen_gotoxy(1, 1);
         screen_puts("top");
         screen_set_scroll(scroll);
@@ -202,7 +202,7 @@ TEST_F(ScreenTest, MoveText)
 
     EXPECT_EQ(screen_move_text(1, 1, 81, 2, 1, 1), 0);
     EXPECT_EQ(screen_move_text(1, 1, 3, 2, 1, 26), 0);
-    screen_window(1, 1, 80, 23);
+    screen_window_output();
     EXPECT_EQ(screen_move_text(1, 24, 3, 24, 1, 1), 0);
 }
 
@@ -245,7 +245,7 @@ TEST_F(ScreenTest, BoxIsFramedAndItsAreaGivenBack)
 {
     fill_rows();
     const int cursor_row = info().cursor_row;
-    screen_window(1, 1, 80, 23);
+    screen_window_output();
     uint8_t* saved = screen_create_window(31, 19, 50, 23, 0x1F, "Help", 0x1E);
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(row_text(19).substr(30, 20), "\xd6\xc4\xc4\xc4\xc4\xc4\xc4\xc4Help\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xb7");

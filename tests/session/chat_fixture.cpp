@@ -1,8 +1,8 @@
 // The page and chat fixture: the script plays from the clock's waits.
-#include "platform/fake_clock.h"
 #include "tests/session/chat_fixture.h"
 
 #include "door/log.h"
+#include "platform/fake_clock.h"
 #include "platform/keyboard.h"
 #include "session/status_line.h"
 

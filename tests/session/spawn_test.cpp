@@ -172,7 +172,7 @@ TEST_F(SpawnTest, ChildFindsTheDoorSuspendedAndEverythingComesBack)
     child.types_on_line = "typed during the child";
     door.clear_before_child = 1;
 
-    screen_window(1, 1, 80, 23);
+    screen_window_output();
     screen_set_attrib(0x1E);
     screen_gotoxy(1, 1);
     screen_puts("the door's screen");

@@ -181,10 +181,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, LeavingPageOffTest,
 TEST_F(StatusLineTest, SamePageIsRedrawnOnlyWhenAsked)
 {
     door_set_statusline(0);
-    screen_window(1, 1, 80, 25);
+    screen_window_whole();
     screen_gotoxy(1, 24);
     screen_puts("scribble");
-    screen_window(1, 1, 80, 23);
+    screen_window_output();
 
     door_set_statusline(0);
     EXPECT_EQ(cells(1, 24, 8), "scribble");

@@ -42,7 +42,7 @@ inline void bare_session_start(const BareSession& s)
     if (s.screen) {
         video_reset();
         screen_init();
-        if (s.output_window) screen_window(1, 1, video_columns, video_rows - 2);
+        if (s.output_window) screen_window_output();
     }
     door.baud_rate = s.baud_rate;
     door.remote_keys_enabled = s.baud_rate != 0;

@@ -1,6 +1,4 @@
 // The one fixture of the runtime's tests.
-#include "door/runtime.h"
-#include "tests/support/bare_session.h"
 #include "tests/support/session_fixture.h"
 
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <fstream>
 
 #include "door/log.h"
+#include "door/runtime.h"
 #include "door/texts.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -17,6 +16,7 @@
 #include "session/kernel.h"
 #include "session/status_line.h"
 #include "term/input.h"
+#include "tests/support/bare_session.h"
 
 std::vector<int> session_exits;
 std::vector<std::string> session_messages;
@@ -60,14 +60,8 @@ void SessionTest::start_session()
 {
     key_array.assign(slots, unused_slot);
     source_array.assign(slots, unused_slot);
-    BareSession bare;
-    bare.keys = key_array.data();
-    bare.sources = source_array.data();
-    bare.slots = slots;
-    bare.output_window = false;
-    bare.attribute_unknown = false;
-    bare.timers = false;
-    bare_session_start(bare);
+    bare_session_start({.keys = key_array.data(), .sources = source_array.data(), .slots = slots,
+                        .output_window = false, .attribute_unknown = false, .timers = false});
     door.status_layout = door_status_builtin_layout;
     door_status_builtin_layout(status_message_set_up);
 

@@ -10,7 +10,7 @@ class ScreenStateTest : public TermTest {};
 
 TEST_F(ScreenStateTest, SavedAndRestored)
 {
-    screen_window(1, 1, 80, 23);
+    screen_window_output();
     screen_set_attrib(0x1E);
     screen_gotoxy(7, 9);
     door_save_screen_state();

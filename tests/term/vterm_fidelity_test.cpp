@@ -104,7 +104,7 @@ protected:
         door.user_screen_length = 23;
         door.display_pause_allowed = door.display_stop_allowed = 1;
         // The door's output window: rows 1 to 23 above the status line.
-        screen_window(1, 1, 80, 23);
+        screen_window_output();
     }
 
     // The local screen as the screen dump writes it.
@@ -302,7 +302,7 @@ TEST_F(FidelityTest, PurposefulDifferences)
         SCOPED_TRACE(c.name);
         video_reset();
         screen_init();
-        screen_window(1, 1, 80, 23);
+        screen_window_output();
         EXPECT_FALSE(differences("CASE.ANS", c.bytes).empty());
     }
 }
