@@ -27,8 +27,13 @@ void on_fatal_signal(int sig)
     raise(sig);
 }
 
+// Once: a disposition found or set stays the door's for the process.
+bool handlers_installed = false;
+
 void install_handlers()
 {
+    if (handlers_installed) return;
+    handlers_installed = true;
     for (int sig : {SIGTERM, SIGHUP}) {
         struct sigaction old {};
         if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;

@@ -39,7 +39,6 @@ struct Line {
     bool out_socket = false;  // sent to with send(), never waiting
     bool out_blocks = false;  // written only after poll says there is room
     bool owns_out = false;    // out is a descriptor of the line's own
-    bool in_blocks = false;   // reading in could wait
     bool dcd = true;          // a serial device's carrier, as last asked
     int64_t dcd_asked_ms = -1;
     int64_t wrote_ms = -1;    // when bytes were last written; -1: the queue is empty since
@@ -268,13 +267,9 @@ void take_waiting_input()
         hang_up();
         return;
     }
-    // A descriptor that blocks is read only while it holds bytes or has ended.
-    int holding = 1;
-    if (line.in_blocks && !(events & (POLLERR | POLLHUP | POLLRDHUP)) &&
-        ioctl(line.in, FIONREAD, &holding) == 0 && holding == 0) {
-        idle_forget(line.in);
-        return;
-    }
+    // What a look found holds only until a read, which forgets it: a
+    // descriptor that blocks is read only after a poll said it has bytes or
+    // has ended, so the read says how much came without waiting.
     uint8_t buffer[512];
     ssize_t n = ::read(line.in, buffer, sizeof buffer);
     idle_forget(line.in);
@@ -363,17 +358,6 @@ std::string charset_setting(const char* value)
     if (name == "utf-8") name = "utf8";
     return name == "cp437" || name == "utf8" || name == "auto" ? name : "";
 }
-
-// Whether reading the descriptor could block: not a socket, a file or a
-// descriptor already without blocking.
-bool may_block(int fd)
-{
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISSOCK(st.st_mode) || S_ISREG(st.st_mode)) return false;
-    const int flags = fcntl(fd, F_GETFL);
-    return flags >= 0 && !(flags & O_NONBLOCK);
-}
-
 
 // Gathered bytes go to the descriptor at the latest when the oldest has
 // waited four timer ticks, so text of a door that computes between its
@@ -528,7 +512,6 @@ bool line_open()
     prepare_output();
     line.block = line.serial_device && line.raw_mode_set ? block_at(cfgetospeed(&line.saved_mode))
                                                          : fast_line_block;
-    line.in_blocks = may_block(line.in);
     if (line.transport == Transport::telnet) {
         std::string hello = TelnetFilter::opening();
         write_all(hello.data(), hello.size());
