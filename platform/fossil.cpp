@@ -48,6 +48,7 @@ bool take_in()
         fossil.in.insert(fossil.in.end(), buffer, buffer + n);
         moved = true;
     }
+    line_hold_input(fossil.in.size() >= fossil_receive_buffer_size);
     return moved;
 }
 

@@ -36,6 +36,7 @@ struct Line {
     bool owns_descriptor = false;  // a device the line opened itself
     bool serial_device = false;    // has modem lines (DTR, DCD)
     bool hung_up = false;
+    bool input_held = false;  // the input does not wake the idle wait
     bool out_socket = false;  // sent to with send(), never waiting
     bool out_blocks = false;  // written only after poll says there is room
     bool owns_out = false;    // out is a descriptor of the line's own
@@ -541,6 +542,17 @@ void line_close()
     if (line.owns_descriptor) ::close(line.in);
     if (line.owns_out) ::close(line.out);
     line = Line{};
+}
+
+void line_hold_input(bool hold)
+{
+    if (line.transport == Transport::none || hold == line.input_held) return;
+    line.input_held = hold;
+    if (line.hung_up) return;
+    if (hold)
+        idle_remove_source(line.in);
+    else
+        idle_add_source(line.in);
 }
 
 bool line_is_open() { return line.transport != Transport::none; }

@@ -57,6 +57,11 @@ void line_watch_close(int fd);
 bool line_carrier();
 void line_set_dtr(bool raise);
 
+// While the receiver above has no room (flow control holds the caller's
+// bytes back), the line's input does not wake the idle wait, which would
+// otherwise return at once for ever on bytes nobody takes; they wait in
+// the line until the hold ends.
+void line_hold_input(bool hold);
 // Takes up to size received bytes without waiting; returns how many.
 size_t line_read(uint8_t* buffer, size_t size);
 // Whether received bytes wait (without taking them).

@@ -150,6 +150,10 @@ bool service_once()
     Machine& m = pc();
     bool moved = m.connected && uart_service(m.connected->chip);
     deliver();
+    // With RTS down the chip takes nothing from the line, which then must
+    // not wake the idle wait.
+    if (m.connected && m.connected->chip.wire.transmit == wire_transmit)
+        line_hold_input(!(m.connected->chip.mcr & 0x02));
     return moved;
 }
 

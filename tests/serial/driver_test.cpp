@@ -379,6 +379,28 @@ TEST_P(BothWays, AFastStreamArrivesWhole)
     EXPECT_TRUE(got == all);
 }
 
+// Bytes held back on the line while the driver has no room for them do not
+// wake the idle wait again and again: it waits its time (on the fake clock,
+// time passes only in a wait that nothing woke), and the bytes come once
+// the door reads.
+TEST_P(BothWays, BytesHeldBackDoNotWakeTheIdleWait)
+{
+    settings.fossil_disabled = GetParam() == 2;
+    ASSERT_EQ(serial_open(settings), SerialOpenError::none);
+    const std::string typed(fossil_receive_buffer_size + 1000, 'k');
+    ASSERT_EQ(write(caller_fd, typed.data(), typed.size()), ssize_t(typed.size()));
+    for (int i = 0; i < 20; ++i) idle_wait();
+    const int64_t start = clock.steady_ms();
+    idle_wait();
+    EXPECT_GT(clock.steady_ms(), start);
+    std::string got;
+    for (int i = 0; i < 1000 && got.size() < typed.size(); ++i) {
+        while (serial_inbound_pending()) got += char(serial_get_char());
+        idle_wait();
+    }
+    EXPECT_EQ(got.size(), typed.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Serial, BothWays, testing::Values(uint8_t(1), uint8_t(2)),
                          [](const auto& info) { return info.param == 1 ? "Fossil" : "Uart"; });
 
