@@ -115,7 +115,7 @@ uint16_t driver_information(uint8_t* info, uint16_t size)
     pump();
     uint8_t all[fossil_info_size] = {};
     le_put_u16(all, fossil_info_size);
-    all[2] = 5;  // specification version
+    all[2] = 5;  // FOSSIL revision level
     all[3] = 1;  // driver revision
     le_put_u16(all + 8, fossil_receive_buffer_size);
     le_put_u16(all + 10, uint16_t(fossil_receive_buffer_size - fossil.in.size()));

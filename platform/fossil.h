@@ -23,7 +23,7 @@ struct FossilRegisters {
 };
 
 // The driver information of function 1Bh, by offset: the structure's size
-// (word), the specification's version and the driver's revision (bytes),
+// (word), the FOSSIL revision level and the driver's revision (bytes),
 // the identification (far pointer), then words for the receive buffer's
 // size and free bytes and the transmit buffer's size and free bytes, then
 // the screen's width and height and the rate code (bytes).
