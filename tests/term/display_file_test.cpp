@@ -281,7 +281,7 @@ TEST_F(DisplayFileTest, PauseAndStopRequestsDuringTheDisplay)
                            {0, 30},     {0, 50},     {0, 81}};
     // What the display has shown so far: the caller's bytes, or in a local
     // session the local screen.
-    auto shown_so_far = [this](const FakeLine& sent) {
+    auto shown_so_far = [](const FakeLine& sent) {
         if (door.baud_rate != 0) return sent.sent;
         std::string rows;
         for (int row = 1; row <= 25; ++row) rows += row_text(row) + "\n";
