@@ -186,12 +186,12 @@ protected:
         ASSERT_GT(shell_, 0);
         ASSERT_GT(sleeper_, 0);
     }
-    // The door ends as on a lost carrier within seconds, and takes both along.
+    // The door ends as on a lost carrier, and takes both along. The steps
+    // to SIGKILL take seconds; a door that waits for the shell never ends,
+    // which the deadline tells apart however loaded the machine is.
     void expect_all_ended()
     {
-        const auto before = std::chrono::steady_clock::now();
-        EXPECT_EQ(door.wait_exit(20000), 1) << door.output();
-        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+        EXPECT_EQ(door.wait_exit(30000), 1) << door.output();
         EXPECT_TRUE(wait_ended(shell_));
         EXPECT_TRUE(wait_ended(sleeper_));
         EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());

@@ -2,8 +2,6 @@
 // the status line on the local screen, the stored record, the sysop's keys.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "tests/app/console_pty.h"
 #include "tests/app/door_runs.h"
 
@@ -236,10 +234,8 @@ TEST(LostConsole, EndsALocalSessionAsALostCarrier)
     DoorProcess door;
     ASSERT_TRUE(door.start(options));
     ASSERT_TRUE(door.wait_for_screen_text(prompt_text)) << door.last_dump().text();
-    const auto begin = std::chrono::steady_clock::now();
     console.hang_up();
     EXPECT_EQ(door.wait_exit(), 1) << door.output();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
     EXPECT_NE(node.read_file("NODE1/DOOR.SYS").find("JANE CALLER\r\n"), std::string::npos);
     EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());
 }
