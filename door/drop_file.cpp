@@ -88,9 +88,9 @@ void directory_of(char (&dir)[N], const char* path)
 
 }  // namespace
 
-const char* door_join_path(const char* dir, const char* name)
+std::string door_join_path(const char* dir, const char* name)
 {
-    static char joined[256];
+    char joined[256];
     text_join_path(joined, sizeof joined, dir, name);
     return joined;
 }
@@ -99,7 +99,7 @@ bool door_ends_with(const char* text, const char* ending)
 {
     size_t n = strlen(text);
     size_t m = strlen(ending);
-    return n >= m && strcasecmp(text + n - m, ending) == 0;
+    return n >= m && ascii_same_text(text + n - m, ending);
 }
 
 uint8_t door_search_dir(const char* const* names, int count, char* out_path, const char* dir,
@@ -120,7 +120,7 @@ uint8_t door_search_dir(const char* const* names, int count, char* out_path, con
     for (int i = 0; i < count; ++i) {
         same_as[i] = i;
         for (int j = 0; j < i && same_as[i] == i; ++j)
-            if (names[i] && listed[j] && strcasecmp(names[i], listed[j]) == 0) same_as[i] = j;
+            if (names[i] && listed[j] && ascii_same_text(names[i], listed[j])) same_as[i] = j;
         listed[i] = same_as[i] == i ? names[i] : nullptr;
     }
     listed[count] = exitinfo ? "EXITINFO.BBS" : nullptr;
@@ -136,7 +136,8 @@ uint8_t door_search_dir(const char* const* names, int count, char* out_path, con
         if (i == name_dorinfo1 && chosen != 0xFF) continue;
         if (!present[i]) continue;
         // The name as stored, so that opening it needs no second listing.
-        const char* path = door_join_path(dir, entries[i].name);
+        const std::string joined = door_join_path(dir, entries[i].name);
+        const char* path = joined.c_str();
         const DosFindResult& found = entries[i];
         bool newer = chosen == 0xFF || found.when.date > chosen_when.date ||
                      (found.when.date == chosen_when.date && found.when.time > chosen_when.time);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "door/control.h"
 
@@ -38,8 +39,8 @@ uint8_t door_find_info_file(const char* const* names, int count, char* out_path,
 uint8_t door_search_dir(const char* const* names, int count, char* out_path, const char* dir,
                         DosStream** out_stream = nullptr, ExitinfoListing* exitinfo = nullptr);
 // dir, a backslash unless dir ends with one, and name; just name when dir is
-// empty. One static buffer, valid until the next call.
-const char* door_join_path(const char* dir, const char* name);
+// empty. Cut to 255 characters, as a DOS path field holds.
+std::string door_join_path(const char* dir, const char* name);
 // True when text ends with ending, letters compared without regard to case.
 bool door_ends_with(const char* text, const char* ending);
 

@@ -26,7 +26,7 @@ bool door_write_back_drop_file(std::string* said)
 {
     std::string why, note;
     bool ok = door_write_back_exitinfo(&why, &note);
-    if (!note.empty()) why = in_place_line(door_join_path(door.info_file_dir, "EXITINFO.BBS"), note);
+    if (!note.empty()) why = in_place_line(door_join_path(door.info_file_dir, "EXITINFO.BBS").c_str(), note);
     std::string text;
     if (door_format_write_back(door_rt.drop_file, text)) {
         // Back to the file that was read, whatever the working directory is now.

@@ -400,14 +400,15 @@ void door_read_exitinfo(const ExitinfoListing* listing)
     door.user_record_loaded = 0;
     // Only a plain file: a directory or a pipe of that name is no record.
     // The search's listing saw only plain files, by the name as stored.
-    const char* path;
+    std::string joined;
     if (listing && listing->listed) {
         if (!listing->present) return;
-        path = door_join_path(door.info_file_dir, listing->name);
+        joined = door_join_path(door.info_file_dir, listing->name);
     } else {
-        path = door_join_path(door.info_file_dir, "EXITINFO.BBS");
-        if (!dos_file_exists(path)) return;
+        joined = door_join_path(door.info_file_dir, "EXITINFO.BBS");
+        if (!dos_file_exists(joined.c_str())) return;
     }
+    const char* path = joined.c_str();
     DosStream* stream = dos_fopen(path, "rb");
     if (!stream) return;
     if (!dos_absolute_host_path(path, exitinfo_host_path)) exitinfo_host_path.clear();
@@ -506,7 +507,8 @@ bool door_write_back_exitinfo(std::string* failure, std::string* note)
     // Back to the file that was read, whatever the working directory is now;
     // a record that went away since start-up is not made anew.
     const std::string& host = exitinfo_host_path;
-    const char* path = door_join_path(door.info_file_dir, "EXITINFO.BBS");
+    const std::string joined = door_join_path(door.info_file_dir, "EXITINFO.BBS");
+    const char* path = joined.c_str();
     if (host.empty() ? !dos_file_exists(path) : !dos_file_exists_host(host.c_str())) return true;
     std::string error;
     if (host.empty() ? dos_replace_file(path, record, true, error, note)

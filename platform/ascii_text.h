@@ -14,6 +14,13 @@ inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + '
 inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // Upper-cases the text in place.
+// Whether two texts are the same but for ASCII case (never the host's
+// locale).
+inline bool ascii_same_text(const char* a, const char* b)
+{
+    for (; *a && ascii_lower(*a) == ascii_lower(*b); ++a, ++b) {}
+    return ascii_lower(*a) == ascii_lower(*b);
+}
 inline char* ascii_upper_case(char* text)
 {
     for (char* p = text; *p; ++p) *p = ascii_upper(*p);

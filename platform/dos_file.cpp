@@ -3,6 +3,7 @@
 // find-first, file dates, existence, removal, renaming and free space.
 #include "platform/dos_file.h"
 
+#include "platform/ascii_text.h"
 #include "platform/dos_path.h"
 
 #include <cerrno>
@@ -14,7 +15,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -598,7 +598,7 @@ void dos_find_names(const char* dos_dir, const char* const* names, int count, Do
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* entry = readdir(d)) {
             for (int i = 0; i < count; ++i) {
-                if (!names[i] || strcasecmp(entry->d_name, names[i]) != 0) continue;
+                if (!names[i] || !ascii_same_text(entry->d_name, names[i])) continue;
                 // The exact name wins; among case variants the smallest, as
                 // a path lookup takes it.
                 std::string& best = stored[size_t(i)];

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -56,7 +55,7 @@ bool find_case_insensitive(const std::string& dir, const std::string& component,
     if (!d) return false;
     bool any = false;
     while (dirent* entry = readdir(d)) {
-        if (strcasecmp(entry->d_name, component.c_str()) != 0) continue;
+        if (!ascii_same_text(entry->d_name, component.c_str())) continue;
         if (component == entry->d_name) {  // the exact name (a dangling link) wins
             found = entry->d_name;
             any = true;

@@ -330,8 +330,7 @@ bool door_kernel_running() { return kernel.running; }
 
 int door_kernel_quiet_ms()
 {
-    constexpr int one_tick_ms = 55;
-    if (door.kernel_hook) return one_tick_ms;
+    if (door.kernel_hook) return clock_tick_ms;
     const int64_t ms = clock_instance().steady_ms() % 1000;
     return static_cast<int>(1000 - (ms < 0 ? ms + 1000 : ms));
 }

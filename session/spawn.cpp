@@ -11,15 +11,15 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <strings.h>
-#include <sys/stat.h>
 
 #include "door/control.h"
 #include "door/init.h"
 #include "door/runtime.h"
+#include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_socket.h"
+#include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/fixed_text.h"
 #include "platform/line.h"
@@ -51,8 +51,7 @@ bool find_file(const std::string& path, std::string& host)
         host = path;
     else if (!dos_host_path(path.c_str(), host))
         return false;
-    struct stat st {};
-    return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return dos_file_exists_host(host.c_str());
 }
 
 // The file a program path names: as given when its name has an extension;
@@ -108,7 +107,7 @@ int16_t try_program(uint8_t mode, const char* path, const char* const* arguments
 const char* command_switch(const char* interpreter)
 {
     const char* dot = std::strrchr(file_name_part(interpreter), '.');
-    return dot && (strcasecmp(dot, ".com") == 0 || strcasecmp(dot, ".exe") == 0) ? "/c" : "-c";
+    return dot && (ascii_same_text(dot, ".com") || ascii_same_text(dot, ".exe")) ? "/c" : "-c";
 }
 
 int16_t shell_through(const char* interpreter, const char* command_line)

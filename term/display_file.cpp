@@ -40,9 +40,6 @@ void discard_outbound()
     if (!local_session()) serial_clear_outbound();
 }
 
-// The hotkeys of the running door_hotkey_menu, or null.
-const char* active_hotkeys = nullptr;
-
 // A display file read in blocks, handed out in pieces.
 struct LineReader {
     DosStream* stream = nullptr;
@@ -148,7 +145,7 @@ void wait_until_sent(uint32_t bytes)
 }
 
 // Takes the keys typed so far; true when one of the hotkeys ends the display.
-bool hotkey_typed()
+bool hotkey_typed(const char* hotkeys)
 {
     for (;;) {
         const char key = static_cast<char>(door_get_key(0));
@@ -157,7 +154,7 @@ bool hotkey_typed()
             if (door_get_key(0) == 0) return false;
             continue;
         }
-        for (const char* h = active_hotkeys; *h; ++h)
+        for (const char* h = hotkeys; *h; ++h)
             if (ascii_lower(*h) == ascii_lower(key)) {
                 door.last_hotkey = *h;
                 discard_outbound();
@@ -225,6 +222,8 @@ struct Display {
     LineReader file, companion;
     Mode mode = Mode::plain;
     uint8_t pausing = 0;
+    // The keys that end the display (door_hotkey_menu's), or null.
+    const char* hotkeys = nullptr;
     PageCounter page;
     Outbox outbox;
     char piece[piece_limit + 2];
@@ -285,7 +284,7 @@ struct Display {
             if (outbox.length == 0 || outbox.blocks != looked_at) {
                 looked_at = outbox.blocks;
                 door_kernel();
-                if (active_hotkeys && hotkey_typed()) return;
+                if (hotkeys && hotkey_typed(hotkeys)) return;
                 if (display_stopped()) return;
             }
             bool ended = false;
@@ -351,7 +350,10 @@ DosStream* door_find_display_file(const char* base_name, uint16_t* kind)
     return nullptr;
 }
 
-int16_t door_send_file(const char* name)
+namespace {
+
+// door_send_file, ended also by one of the hotkeys (null: none).
+int16_t send_file(const char* name, const char* hotkeys)
 {
     door_ensure_started();
     if (!name) {
@@ -359,6 +361,7 @@ int16_t door_send_file(const char* name)
         return 0;
     }
     Display display;
+    display.hotkeys = hotkeys;
     display.pausing = door.page_pausing;
     char box_text[name_limit + 8];
     const size_t length = strnlen(name, name_limit);
@@ -416,6 +419,10 @@ int16_t door_send_file(const char* name)
     return 1;
 }
 
+}  // namespace
+
+int16_t door_send_file(const char* name) { return send_file(name, nullptr); }
+
 int16_t door_page_prompt(uint8_t* pausing)
 {
     door_ensure_started();
@@ -468,10 +475,8 @@ char door_hotkey_menu(const char* name, const char* hotkeys, uint8_t wait)
         door.last_error = error_bad_parameter;
         return 0;
     }
-    active_hotkeys = hotkeys;
     door.last_hotkey = 0;
-    const int16_t shown = door_send_file(name);
-    active_hotkeys = nullptr;
+    const int16_t shown = send_file(name, hotkeys);
     if (shown == 0) return 0;
     if (door.last_hotkey) return door.last_hotkey;
     if (!wait) return 0;

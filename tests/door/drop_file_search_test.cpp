@@ -20,12 +20,12 @@ bool ends_with(const std::string& text, const std::string& tail)
 
 TEST_F(SearchTest, JoinPathAndEndsWith)
 {
-    EXPECT_STREQ(door_join_path("C:\\BBS", "DOOR.SYS"), "C:\\BBS\\DOOR.SYS");
-    EXPECT_STREQ(door_join_path("C:\\BBS\\", "DOOR.SYS"), "C:\\BBS\\DOOR.SYS");
-    EXPECT_STREQ(door_join_path("/bbs/", "DOOR.SYS"), "/bbs/DOOR.SYS");
-    EXPECT_STREQ(door_join_path("", "DOOR.SYS"), "DOOR.SYS");
+    EXPECT_EQ(door_join_path("C:\\BBS", "DOOR.SYS"), "C:\\BBS\\DOOR.SYS");
+    EXPECT_EQ(door_join_path("C:\\BBS\\", "DOOR.SYS"), "C:\\BBS\\DOOR.SYS");
+    EXPECT_EQ(door_join_path("/bbs/", "DOOR.SYS"), "/bbs/DOOR.SYS");
+    EXPECT_EQ(door_join_path("", "DOOR.SYS"), "DOOR.SYS");
     std::string long_dir(300, 'd');
-    EXPECT_LT(std::strlen(door_join_path(long_dir.c_str(), "DOOR.SYS")), 256u);
+    EXPECT_LT(door_join_path(long_dir.c_str(), "DOOR.SYS").size(), 256u);
 
     EXPECT_TRUE(door_ends_with("C:\\BBS\\door.sys", "DOOR.SYS"));
     EXPECT_TRUE(door_ends_with("DOOR.SYS", "DOOR.SYS"));
