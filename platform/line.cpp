@@ -51,6 +51,7 @@ struct Line {
     // across calls and handed to the descriptor in blocks.
     std::string gathered;
     int64_t gathered_since_ms = 0;  // when the oldest gathered byte came
+    int calls_unlooked = 0;         // writes since the age was last looked at
     size_t block = 0;               // what the line takes in one hand-over
     bool utf8 = false;         // the caller's terminal speaks UTF-8
     Utf8Encoder encoder;
@@ -396,6 +397,7 @@ bool hand_over()
 
 bool gathered_due()
 {
+    line.calls_unlooked = 0;
     if (line.gathered.empty()) return false;
     if (line.gathered.size() >= line.block) return true;
     const int64_t now = clock_instance().steady_coarse_ms();
@@ -513,6 +515,7 @@ bool line_open()
     prepare_output();
     line.block = line.serial_device && line.raw_mode_set ? block_at(cfgetospeed(&line.saved_mode))
                                                          : fast_line_block;
+    line.gathered.reserve(line.block);
     if (line.transport == Transport::telnet) {
         std::string hello = TelnetFilter::opening();
         write_all(hello.data(), hello.size());
@@ -636,7 +639,12 @@ size_t line_write_some(const uint8_t* bytes, size_t length)
     const size_t room = line.block - std::min(line.block, line.gathered.size());
     const size_t taken = output_translated() ? length : std::min(length, room);
     gather(bytes, taken);
-    if (gathered_due()) hand_over();
+    // The age is looked at every so many writes, so that a sender of single
+    // bytes (the UART's) reads no clock per byte; kernel runs look always.
+    constexpr int writes_between_looks = 64;
+    if (line.gathered.size() >= line.block ||
+        (++line.calls_unlooked >= writes_between_looks && gathered_due()))
+        hand_over();
     return line.hung_up ? length : taken;
 }
 
