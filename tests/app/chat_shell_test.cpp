@@ -60,10 +60,8 @@ protected:
     void start(const std::string& comspec = "")
     {
         make_remote_node(node, three_languages);
-        DoorOptions options = DoorOptions::for_node(node);
+        DoorOptions options = console_options();
         options.env.push_back("DOOR_LINE=stdio");
-        for (std::string& entry : options.env)
-            if (entry.rfind("DOOR_CONSOLE=", 0) == 0) entry = "DOOR_CONSOLE=" + console.device();
         if (!comspec.empty()) options.env.push_back("COMSPEC=" + comspec);
         ASSERT_TRUE(door.start(options));
         ASSERT_TRUE(door.wait_for_output("Enter language Number")) << door.output();
@@ -76,14 +74,28 @@ protected:
         chmod(path.c_str(), 0755);
         return path;
     }
-    // The door on a telnet socket (its end given), the console on ours.
-    DoorOptions telnet_options(int door_end)
+    // The node's options with the console on ours.
+    DoorOptions console_options()
     {
         DoorOptions options = DoorOptions::for_node(node);
         for (std::string& entry : options.env)
             if (entry.rfind("DOOR_CONSOLE=", 0) == 0) entry = "DOOR_CONSOLE=" + console.device();
-        options.env.push_back("DOOR_LINE=telnet:" + std::to_string(door_end));
         return options;
+    }
+    // The door on a telnet socket whose other end is the caller's, the
+    // console on ours.
+    void start_telnet(CallerEnd& caller, const std::string& charset, const std::string& comspec)
+    {
+        make_remote_node(node, three_languages);
+        int door_end = -1;
+        ASSERT_TRUE(telnet_pair(caller, door_end));
+        DoorOptions options = console_options();
+        options.env.push_back("DOOR_LINE=telnet:" + std::to_string(door_end));
+        options.env.push_back("DOOR_CHARSET=" + charset);
+        options.env.push_back("COMSPEC=" + comspec);
+        const bool started = door.start(options);
+        close(door_end);
+        ASSERT_TRUE(started);
     }
     // Chooses a language and checks it was stored: the caller's line works.
     void choose(int language)
@@ -214,16 +226,8 @@ TEST_P(StubbornShell, EndsWithTheDoorOnSigtermOrHangUp)
 // while the port is closed.
 TEST_F(StubbornShell, EndsWithTheDoorWhenATelnetCallerHangsUp)
 {
-    make_remote_node(node, three_languages);
     CallerEnd caller;
-    int door_end = -1;
-    ASSERT_TRUE(telnet_pair(caller, door_end));
-    DoorOptions options = telnet_options(door_end);
-    options.env.push_back("DOOR_CHARSET=cp437");
-    options.env.push_back("COMSPEC=" + stubborn_script());
-    const bool started = door.start(options);
-    close(door_end);
-    ASSERT_TRUE(started);
+    ASSERT_NO_FATAL_FAILURE(start_telnet(caller, "cp437", stubborn_script()));
     ASSERT_TRUE(caller.read_until(door, prompt_text)) << caller.got;
     ASSERT_TRUE(door.wait_for_screen_text(prompt_text)) << door.last_dump().text();
     console.type("\x1b" "j");  // Alt-J; the door lets the caller take its output first
@@ -278,17 +282,9 @@ TEST_F(SysopAtThePrompt, ShellHasTheConsolesForegroundAndNoneOfItsDescriptors)
 // terminal type and the caller still gets UTF-8.
 TEST_F(SysopAtThePrompt, ShellDuringATelnetCallKeepsTheSocketAndTheCharset)
 {
-    make_remote_node(node, three_languages);
     CallerEnd caller;
-    int door_end = -1;
-    ASSERT_TRUE(telnet_pair(caller, door_end));
-    DoorOptions options = telnet_options(door_end);
-    options.env.push_back("DOOR_CHARSET=auto");
     const std::string ran = node.root() + "/ran.txt";
-    options.env.push_back("COMSPEC=" + shell_script("echo ran > " + ran + "\n"));
-    const bool started = door.start(options);
-    close(door_end);
-    ASSERT_TRUE(started);
+    ASSERT_NO_FATAL_FAILURE(start_telnet(caller, "auto", shell_script("echo ran > " + ran + "\n")));
 
     const std::string ask = "\xff\xfd\x18";  // DO TERMINAL-TYPE
     ASSERT_TRUE(caller.read_until(door, ask)) << caller.got;
