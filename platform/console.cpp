@@ -3,7 +3,9 @@
 #include "platform/console.h"
 
 #include "platform/idle.h"
+#include "platform/keyboard.h"
 #include "platform/presenter.h"
+#include "platform/process.h"
 #include "platform/video.h"
 
 #include <cerrno>
@@ -27,6 +29,18 @@ void refuse(const char* setting, const char* why)
     std::fprintf(stderr, "Cannot use DOOR_CONSOLE=%.200s: %s; the door runs without a console\n",
                  setting, why);
 }
+
+// The keys that woke an idle wait go into the key queue at once, so that a
+// waiting loop that does not read keys (a nested kernel run) does not wake
+// again and again on the same bytes.
+void take_keys()
+{
+    const int fd = console_input_fd();
+    if (fd >= 0 && idle_look(fd) != 0) keyboard_poll();
+}
+
+const IdleConsole idle_hooks = {console_present, take_keys, keyboard_sequence_open};
+const HostMessageConsole message_hooks = {console_active, console_before_message};
 
 }  // namespace
 
@@ -68,6 +82,9 @@ bool console_open(bool local_session)
         exit_registered = true;
     }
     idle_add_source(fd);
+    idle_set_console(&idle_hooks);
+    host_set_message_console(&message_hooks);
+    video_add_bell(console_bell);
     return true;
 }
 
@@ -77,6 +94,9 @@ void console_close()
     // What the door left on the screen last is what the terminal keeps.
     console_present();
     idle_remove_source(console_fd);
+    idle_set_console(nullptr);
+    host_set_message_console(nullptr);
+    video_remove_bell(console_bell);
     presenter_close();
     close(console_fd);
     console_fd = -1;

@@ -432,6 +432,7 @@ bool console_socket_open(int node, const char* caller)
     idle_add_source(fd);
     state.listening = true;
     idle_add_device(&socket_device);
+    video_add_bell(console_socket_bell);
     return true;
 }
 
@@ -446,6 +447,7 @@ void console_socket_close()
     }
     while (!state.clients.empty()) drop_client(state.clients.size() - 1);
     idle_remove_device(&socket_device);
+    video_remove_bell(console_socket_bell);
     idle_remove_source(state.listen_fd);
     close(state.listen_fd);
     state.listen_fd = -1;

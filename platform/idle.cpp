@@ -1,13 +1,11 @@
-// Releasing the time slice: present the local screen, serve a screen dump,
-// then block until the console or the line has input, for at most one timer
-// tick (or, when nothing is due sooner, up to a second); the keys that woke
-// the wait are taken into the key queue.
+// Releasing the time slice: the console (when one is open) presents the
+// local screen and the devices are served, then the wait blocks until the
+// console or the line has input, for at most one timer tick (or, when
+// nothing is due sooner, up to a second); the console then takes the keys
+// that woke the wait into the key queue.
 #include "platform/idle.h"
 
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/screen_dump.h"
 
 #include <poll.h>
 
@@ -45,6 +43,12 @@ bool fresh(const Source& s, int64_t now)
     return s.events >= 0 && now >= s.seen_ms && now - s.seen_ms < clock_tick_ms;
 }
 
+const IdleConsole*& console_hooks()
+{
+    static const IdleConsole* hooks = nullptr;
+    return hooks;
+}
+
 std::vector<const IdleDevice*>& devices()
 {
     static std::vector<const IdleDevice*> list;
@@ -76,6 +80,8 @@ void idle_remove_device(const IdleDevice* device)
     list.erase(std::remove(list.begin(), list.end(), device), list.end());
 }
 
+void idle_set_console(const IdleConsole* console) { console_hooks() = console; }
+
 void idle_add_source(int fd)
 {
     if (fd >= 0 && !find(fd)) sources().push_back(Source{fd, -1, 0});
@@ -93,8 +99,7 @@ namespace {
 // The wait itself, for at most timeout_ms.
 void wait_for(int timeout_ms)
 {
-    console_present();
-    screen_dump_service();
+    if (const IdleConsole* console = console_hooks()) console->present();
     if (serve_devices()) return;
     int write_fd = -1;
     for (const IdleDevice* d : devices())
@@ -113,11 +118,7 @@ void wait_for(int timeout_ms)
         all[i].seen_ms = now;
     }
     serve_devices();
-    // Keys that woke the wait go into the key queue at once, so that a
-    // waiting loop that does not read keys (a nested kernel run) does not
-    // wake again and again on the same bytes.
-    const int console = console_input_fd();
-    if (console >= 0 && idle_look(console) != 0) keyboard_poll();
+    if (const IdleConsole* console = console_hooks()) console->take_keys();
 }
 
 }  // namespace
@@ -129,7 +130,9 @@ void idle_wait_at_most(int ms) { wait_for(std::clamp(ms, 0, clock_tick_ms)); }
 void idle_sleep(int ms)
 {
     constexpr int longest_ms = 1000;
-    wait_for(keyboard_sequence_open() ? std::clamp(ms, 0, clock_tick_ms) : std::clamp(ms, 0, longest_ms));
+    const IdleConsole* console = console_hooks();
+    const bool key_open = console && console->key_open();
+    wait_for(key_open ? std::clamp(ms, 0, clock_tick_ms) : std::clamp(ms, 0, longest_ms));
 }
 
 int idle_look(int fd)

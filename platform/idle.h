@@ -26,6 +26,17 @@ struct IdleDevice {
 void idle_add_device(const IdleDevice* device);
 void idle_remove_device(const IdleDevice* device);
 
+// The sysop's console's part in each wait, set while a console is open
+// (null: none): present draws the local screen before the wait, take_keys
+// takes the keys that woke it after, and key_open says a key sequence is
+// half read, so that a long sleep wakes each tick to end it.
+struct IdleConsole {
+    void (*present)();
+    void (*take_keys)();
+    bool (*key_open)();
+};
+void idle_set_console(const IdleConsole* console);
+
 // One release of the time slice.
 void idle_wait();
 // The same for at most ms milliseconds (never more than one tick), so that a

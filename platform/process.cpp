@@ -3,7 +3,6 @@
 // and running a child program and waiting for it.
 #include "platform/process.h"
 
-#include "platform/console.h"
 #include "platform/fatal_signal.h"
 
 #include <fcntl.h>
@@ -28,6 +27,7 @@ namespace {
 HostExitHandler exit_handler = nullptr;
 bool stdout_is_line = false;
 int exit_status = -1;
+const HostMessageConsole* message_console = nullptr;
 }  // namespace
 
 void host_exit(int status)
@@ -53,7 +53,15 @@ bool same_file(int a, int b)
 }
 
 // The sysop reads standard output when it is the console's terminal.
-bool stdout_is_console() { return !stdout_is_line && console_active() && isatty(1); }
+bool stdout_is_console()
+{
+    return !stdout_is_line && message_console && message_console->active() && isatty(1);
+}
+
+void before_message()
+{
+    if (message_console) message_console->before_message();
+}
 
 }  // namespace
 
@@ -65,7 +73,7 @@ void host_print_detailed(const char* text, const char* error_text)
     if (!error_text) error_text = text;
     const bool console = stdout_is_console();
     const bool one_file = !console && same_file(1, 2);
-    console_before_message();
+    before_message();
     std::fputs(one_file ? error_text : text, stdout);
     std::fflush(stdout);
     if (!console && !one_file) host_print_error(error_text);
@@ -74,12 +82,14 @@ void host_print_detailed(const char* text, const char* error_text)
 void host_print_error(const char* text)
 {
     if (!text) return;
-    console_before_message();
+    before_message();
     std::fputs(text, stderr);
     std::fflush(stderr);
 }
 
 void host_set_stdout_is_line(bool yes) { stdout_is_line = yes; }
+
+void host_set_message_console(const HostMessageConsole* console) { message_console = console; }
 
 const char* host_getenv(const char* name) { return name ? std::getenv(name) : nullptr; }
 

@@ -26,6 +26,14 @@ void host_print_error(const char* text);
 // Says that standard output is the caller's line, so host_print writes to
 // standard error as well.
 void host_set_stdout_is_line(bool yes);
+// The sysop's console as the messages meet it, set while one is open (null:
+// none): active says the sysop reads its terminal, before_message gives the
+// terminal back before a message goes to standard output or error.
+struct HostMessageConsole {
+    bool (*active)();
+    void (*before_message)();
+};
+void host_set_message_console(const HostMessageConsole* console);
 
 // The environment variable's value, or null when it is not set.
 const char* host_getenv(const char* name);

@@ -2,6 +2,7 @@
 // flag; the door writes the file at its next wait or kernel run.
 #include "platform/screen_dump.h"
 
+#include "platform/idle.h"
 #include "platform/video.h"
 
 #include <cerrno>
@@ -30,6 +31,17 @@ bool write_all(int fd, const uint8_t* data, size_t length)
     return true;
 }
 
+// Each idle wait serves a dump asked for; it moves nothing the wait waits on.
+bool serve_dump()
+{
+    screen_dump_service();
+    return false;
+}
+
+int no_write_fd() { return -1; }
+
+const IdleDevice dump_device = {serve_dump, no_write_fd};
+
 }  // namespace
 
 void screen_dump_install()
@@ -39,6 +51,7 @@ void screen_dump_install()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGUSR1, &action, nullptr);
+    idle_add_device(&dump_device);
 }
 
 bool screen_dump_write(const char* path)

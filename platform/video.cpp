@@ -2,10 +2,9 @@
 // video memory, the mode, the cursor position and shape.
 #include "platform/video.h"
 
-#include "platform/console.h"
-#include "platform/console_socket.h"
-
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -37,6 +36,12 @@ VideoState make_start_state()
 }
 
 VideoState video = make_start_state();
+
+std::vector<void (*)()>& bells()
+{
+    static std::vector<void (*)()> list;
+    return list;
+}
 
 }  // namespace
 
@@ -81,8 +86,19 @@ bool video_cursor_shown()
 
 void bios_bell()
 {
-    console_bell();
-    console_socket_bell();
+    for (auto ring : bells()) ring();
+}
+
+void video_add_bell(void (*ring)())
+{
+    auto& list = bells();
+    if (ring && std::find(list.begin(), list.end(), ring) == list.end()) list.push_back(ring);
+}
+
+void video_remove_bell(void (*ring)())
+{
+    auto& list = bells();
+    list.erase(std::remove(list.begin(), list.end(), ring), list.end());
 }
 
 void video_reset() { video = make_start_state(); }

@@ -34,8 +34,13 @@ void bios_set_cursor_shape(uint16_t shape);
 // the screen.
 bool video_cursor_shown();
 
-// DOS character output of the bell (interrupt 21h AH = 02h with 7).
+// DOS character output of the bell (interrupt 21h AH = 02h with 7): rings
+// every bell added, none when none is.
 void bios_bell();
+// Who hears the bell: the console and the console socket add theirs while
+// they are open.
+void video_add_bell(void (*ring)());
+void video_remove_bell(void (*ring)());
 
 // Puts the video state back to its start (tests).
 void video_reset();
