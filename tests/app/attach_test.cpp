@@ -183,13 +183,19 @@ TEST_F(Attach, AResizeRedrawsForTheNewSize)
     EXPECT_EQ(door.wait_exit(), 0);
 }
 
-TEST_F(Attach, ListShowsTheNodeAndItsCaller)
+TEST_F(Attach, ListShowsTheNodeAndItsCallerAndThePathAttaches)
 {
     DoorProcess list;
     ASSERT_TRUE(list.start(attach_options(node, {"--list"})));
     EXPECT_EQ(list.wait_exit(), 0);
     EXPECT_NE(list.output().find("Jane Caller"), std::string::npos) << list.output();
     EXPECT_NE(list.output().find(socket_of(node)), std::string::npos) << list.output();
+    // The socket's path names the node as well as its number.
+    DoorProcess sysop;
+    ASSERT_TRUE(sysop.start(attach_options(node, {socket_of(node)})));
+    EXPECT_TRUE(shows(sysop, prompt_text));
+    sysop.send("\x1d");
+    EXPECT_EQ(sysop.wait_exit(), 0);
     door.send("0\r");
     EXPECT_EQ(door.wait_exit(), 0);
 }

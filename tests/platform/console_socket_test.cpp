@@ -181,4 +181,25 @@ TEST_F(ConsoleSocket, AClientThatStopsReadingIsDroppedAndTheOthersGoOn)
     EXPECT_TRUE(handed_over) << "the one left holds the keyboard";
 }
 
+TEST_F(ConsoleSocket, AClientPastTheMostIsRefusedAndTold)
+{
+    for (int i = 0; i < 8; ++i) attach();
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    clients_.push_back(fd);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path_.c_str());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::string inbox;
+    std::vector<Seen> got;
+    for (int i = 0; i < 100 && got.empty(); ++i) {
+        idle_wait();
+        got = messages(fd, inbox);
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, ConsoleMessageType::refused);
+    EXPECT_EQ(got[0].flag, console_refused_full);
+    EXPECT_EQ(console_socket_clients(), 8);
+}
+
 }  // namespace
