@@ -114,7 +114,7 @@ struct DoorControl {
     uint32_t baud_rate;  // line speed; 0 = local session (no serial port)
     uint16_t port_address;  // the serial port's I/O address (0: the port's standard one)
     uint8_t port_irq;  // the serial port's interrupt line
-    uint8_t port_method;  // how the port is driven: FOSSIL or the UART
+    uint8_t port_method;  // how the port is driven: 1 FOSSIL, 2 the UART (SerialWay)
     uint16_t receive_buffer_size;  // bytes of the receive ring
     uint16_t transmit_buffer_size;  // bytes of the transmit ring
     uint8_t fifo_trigger_size;  // the UART's receive FIFO trigger level

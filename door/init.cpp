@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "door/config.h"
 #include "door/control.h"
@@ -308,6 +309,12 @@ void door_open_serial_port()
     settings.fossil_disabled = door.fossil_disabled;
     settings.keep_fossil_rate = door.disable_flags & disable_fossil_baud;
     SerialOpenError error = serial_open(settings);
+    if (error == SerialOpenError::no_line) {
+        // A line that cannot be used ends the door at once, saying why: the
+        // session has not begun, and it would otherwise look like a hang-up.
+        host_print_error((std::string(serial_open_error_text(error)) + "\n").c_str());
+        host_exit(1);
+    }
     if (error != SerialOpenError::none) fatal(serial_open_error_text(error));
     // A UTF-8 terminal clears its screen on ESC[2J rather than on a form feed.
     line_set_ansi_clear(door.user_ansi || door.user_avatar);

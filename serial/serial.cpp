@@ -3,24 +3,56 @@
 // open.
 #include "serial/serial.h"
 
-#include <string>
-
 #include "platform/clock.h"
 #include "platform/idle.h"
 #include "platform/line.h"
-#include "platform/process.h"
 #include "serial/fossil_way.h"
 #include "serial/uart_way.h"
 #include "serial/waits.h"
 
 namespace {
 
+// One way of driving the port, as a record of its operations.
+struct Way {
+    SerialWay name;
+    void (*close)();
+    bool (*carrier)();
+    void (*set_dtr)(bool raise);
+    bool (*outbound_pending)();
+    uint32_t (*outbound_count)();
+    bool (*inbound_pending)();
+    void (*clear_outbound)();
+    void (*clear_inbound)();
+    uint8_t (*get_char)();
+    void (*send_char)(uint8_t ch);
+    void (*send_buffer)(const uint8_t* bytes, uint16_t length);
+};
+
+// The FOSSIL driver drains its own buffer as it is de-initialised; the
+// UART way sends its ring out first.
+void uart_close_drained()
+{
+    serial_drain(serial_no_limit);
+    uart_way_close();
+}
+
+constexpr Way fossil_way{SerialWay::fossil,           fossil_way_close,
+                         fossil_way_carrier,          fossil_way_set_dtr,
+                         fossil_way_outbound_pending, fossil_way_outbound_count,
+                         fossil_way_inbound_pending,  fossil_way_clear_outbound,
+                         fossil_way_clear_inbound,    fossil_way_get_char,
+                         fossil_way_send_char,        fossil_way_send_buffer};
+constexpr Way uart_way{SerialWay::uart,           uart_close_drained,
+                       uart_way_carrier,          uart_way_set_dtr,
+                       uart_way_outbound_pending, uart_way_outbound_count,
+                       uart_way_inbound_pending,  uart_way_clear_outbound,
+                       uart_way_clear_inbound,    uart_way_get_char,
+                       uart_way_send_char,        uart_way_send_buffer};
+
 SerialDevice* device = nullptr;
 SerialDevice* opened_device = nullptr;
-uint8_t method = 0;  // 0 closed, 1 FOSSIL, 2 UART
+const Way* way = nullptr;  // null while the port is closed
 SerialWaits waits;
-
-bool fossil() { return method == 1; }
 
 }  // namespace
 
@@ -62,35 +94,31 @@ const char* serial_open_error_text(SerialOpenError error)
     case SerialOpenError::no_address: return "Critical Error [RavoDodoz]: Serial port address unknown.\n";
     case SerialOpenError::no_uart:
         return "Critical Error [RavoDodoz]: No UART at specified port address.\n";
-    default: return "";
+    case SerialOpenError::no_line: return line_open_error();
+    case SerialOpenError::none: break;
     }
+    return "";
 }
 
 SerialOpenError serial_open(SerialSettings& settings)
 {
-    if (settings.baud_rate == 0 || method != 0 || opened_device) return SerialOpenError::none;
+    if (settings.baud_rate == 0 || way || opened_device) return SerialOpenError::none;
     if (device) {
         opened_device = device;
         opened_device->open();
         return SerialOpenError::none;
     }
-    // A line that cannot be used ends the door at once, saying why: the
-    // session has not begun, and it would otherwise look like a hang-up.
-    if (!line_open()) {
-        std::string message = std::string(line_open_error()) + "\n";
-        host_print_error(message.c_str());
-        host_exit(1);
-    }
+    if (!line_open()) return SerialOpenError::no_line;
     if (!settings.fossil_disabled && fossil_way_open(settings)) {
-        method = settings.port_method = 1;
-        return SerialOpenError::none;
-    }
-    SerialOpenError error = uart_way_open(settings);
-    if (error == SerialOpenError::none)
-        method = settings.port_method = 2;
-    else
+        way = &fossil_way;
+    } else if (SerialOpenError error = uart_way_open(settings); error == SerialOpenError::none) {
+        way = &uart_way;
+    } else {
         line_close();
-    return error;
+        return error;
+    }
+    settings.port_method = uint8_t(way->name);
+    return SerialOpenError::none;
 }
 
 void serial_close()
@@ -100,34 +128,26 @@ void serial_close()
         opened_device = nullptr;
         return;
     }
-    // The FOSSIL driver drains its own buffer as it is de-initialised.
-    if (method == 1) fossil_way_close();
-    if (method == 2) {
-        serial_drain(serial_no_limit);
-        uart_way_close();
-    }
-    method = 0;
+    if (way) way->close();
+    way = nullptr;
 }
 
 int serial_carrier()
 {
     if (device) return device->carrier() ? 1 : 0;
-    if (method == 0) return 0;
-    return (fossil() ? fossil_way_carrier() : uart_way_carrier()) ? 1 : 0;
+    return way && way->carrier() ? 1 : 0;
 }
 
 void serial_set_dtr(int raise)
 {
     if (device) return device->set_dtr(raise != 0);
-    if (method == 0) return;
-    fossil() ? fossil_way_set_dtr(raise != 0) : uart_way_set_dtr(raise != 0);
+    if (way) way->set_dtr(raise != 0);
 }
 
 bool serial_outbound_pending()
 {
     if (device) return device->outbound_pending();
-    if (method == 0) return false;
-    return fossil() ? fossil_way_outbound_pending() : uart_way_outbound_pending();
+    return way ? way->outbound_pending() : false;
 }
 
 namespace {
@@ -135,8 +155,7 @@ namespace {
 // Bytes on their way out, as far as the way can tell (0 for a stand-in).
 uint32_t outbound_count()
 {
-    if (device || method == 0) return 0;
-    return fossil() ? fossil_way_outbound_count() : uart_way_outbound_count();
+    return device || !way ? 0 : way->outbound_count();
 }
 
 }  // namespace
@@ -163,42 +182,36 @@ void serial_drain(uint32_t limit_ms)
 bool serial_inbound_pending()
 {
     if (device) return device->inbound_pending();
-    if (method == 0) return false;
-    return fossil() ? fossil_way_inbound_pending() : uart_way_inbound_pending();
+    return way ? way->inbound_pending() : false;
 }
 
 void serial_clear_outbound()
 {
     if (device) return device->clear_outbound();
-    if (method == 0) return;
-    fossil() ? fossil_way_clear_outbound() : uart_way_clear_outbound();
+    if (way) way->clear_outbound();
 }
 
 void serial_clear_inbound()
 {
     if (device) return device->clear_inbound();
-    if (method == 0) return;
-    fossil() ? fossil_way_clear_inbound() : uart_way_clear_inbound();
+    if (way) way->clear_inbound();
 }
 
 uint8_t serial_get_char()
 {
     if (device) return device->get_char();
-    if (method == 0) return 0;
-    return fossil() ? fossil_way_get_char() : uart_way_get_char();
+    return way ? way->get_char() : 0;
 }
 
 void serial_send_char(uint8_t ch)
 {
     if (device) return device->send(&ch, 1);
-    if (method == 0) return;
-    fossil() ? fossil_way_send_char(ch) : uart_way_send_char(ch);
+    if (way) way->send_char(ch);
 }
 
 void serial_send_buffer(const uint8_t* bytes, uint16_t length)
 {
     if (length == 0) return;
     if (device) return device->send(bytes, length);
-    if (method == 0) return;
-    fossil() ? fossil_way_send_buffer(bytes, length) : uart_way_send_buffer(bytes, length);
+    if (way) way->send_buffer(bytes, length);
 }

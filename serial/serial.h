@@ -48,7 +48,11 @@ void serial_install_waits(const SerialWaits& waits);
 
 // The settings the port is opened with. serial_open writes back what it
 // settles: the default IRQ, a trigger size changed to 4, the ring sizes
-// that 0 stands for, and port_method (1 FOSSIL, 2 UART).
+// that 0 stands for, and port_method (the SerialWay taken).
+// How the port is driven: not at all, through the FOSSIL driver, or through
+// the UART itself.
+enum class SerialWay : uint8_t { none = 0, fossil = 1, uart = 2 };
+
 struct SerialSettings {
     uint32_t baud_rate = 0;        // 0: local session, nothing is opened
     uint8_t port_number = 0;       // 0 = COM1
@@ -63,8 +67,10 @@ struct SerialSettings {
     uint8_t port_method = 0;
 };
 
-enum class SerialOpenError { none, no_memory, no_address, no_uart };
-// The critical-error line of a fatal open error, for standard output.
+// no_line: the line the host gives (DOOR_LINE) cannot be used.
+enum class SerialOpenError { none, no_memory, no_address, no_uart, no_line };
+// The critical-error line of a fatal open error, for standard output (for
+// no_line, the reason, for standard error).
 const char* serial_open_error_text(SerialOpenError error);
 
 // Opens the port; a fatal error opens nothing and is returned.

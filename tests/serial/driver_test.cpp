@@ -84,7 +84,7 @@ protected:
     {
         settings.fossil_disabled = 1;
         ASSERT_EQ(serial_open(settings), SerialOpenError::none);
-        ASSERT_EQ(settings.port_method, 2);
+        ASSERT_EQ(settings.port_method, uint8_t(SerialWay::uart));
     }
     static uint8_t in_service(uint16_t command_port)
     {

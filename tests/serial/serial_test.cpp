@@ -36,7 +36,7 @@ TEST_F(SerialTest, WithoutADeviceTheDriverCarriesTheBytes)
     SerialSettings settings;
     settings.baud_rate = 9600;
     EXPECT_EQ(serial_open(settings), SerialOpenError::none);
-    EXPECT_EQ(settings.port_method, 1);  // the host's FOSSIL driver answers
+    EXPECT_EQ(settings.port_method, uint8_t(SerialWay::fossil));  // the host's FOSSIL driver answers
     EXPECT_EQ(serial_carrier(), 1);
     serial_send_buffer(reinterpret_cast<const uint8_t*>("ab"), 2);
     idle_wait();  // the door waits: what it sent reaches the caller
