@@ -14,7 +14,6 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "session/kernel.h"
-#include "term/input.h"
 #include "session/status_line.h"
 #include "term/input.h"
 #include "tests/support/session_fixture.h"
