@@ -70,16 +70,26 @@ void set_line_level(int irq)
 }
 
 // Brings the controller's line of a UART up to date with the chip's
-// output (UARTs on one line share it).
-void refresh_line(UartSlot& slot)
+// output (UARTs on one line share it); whether it changed.
+bool refresh_line(UartSlot& slot)
 {
     // Inside an interrupt routine the lines are brought up to date when it
     // returns, before the next interrupt is taken.
-    if (pc().delivering) return;
+    if (pc().delivering) return false;
     bool out = uart_interrupt_output(slot.chip);
-    if (out == slot.output) return;
+    if (out == slot.output) return false;
     slot.output = out;
     set_line_level(slot.irq);
+    return true;
+}
+
+// Whether reading a register can change the chip's interrupt output: the
+// identification answers a transmitter interrupt, the receive buffer (the
+// latch's low byte aside) takes a byte, the modem status clears its
+// changes. The line status and the other registers change nothing.
+bool read_feeds_interrupt(const Uart16550& chip, uint8_t reg)
+{
+    return reg == uart_iir_fcr || reg == uart_msr || (reg == uart_data && !(chip.lcr & 0x80));
 }
 
 void update_lines()
@@ -213,30 +223,38 @@ UartSlot* wire_up(uint16_t base, uint8_t irq, const UartWire& wire)
 
 }  // namespace
 
+// A port access goes straight to its chip; the interrupt line is worked out
+// again only when the access can change it, and delivery is looked at only
+// when the line or the controllers changed.
 uint8_t pc_in(uint16_t port)
 {
     Machine& m = pc();
     uint8_t value = 0xFF;
+    bool changed = false;
     if (UartSlot* s = slot_for(port)) {
-        value = uart_read(s->chip, uint8_t(port - s->base));
-        if (!m.delivering) refresh_line(*s);
+        const uint8_t reg = uint8_t((port - s->base) & 7);
+        value = uart_read(s->chip, reg);
+        if (!m.delivering && read_feeds_interrupt(s->chip, reg)) changed = refresh_line(*s);
     } else {
         value = pic_read(m.pics, port);
+        changed = true;
     }
-    if (m.interrupt_flag && !m.delivering) deliver();
+    if (changed && m.interrupt_flag && !m.delivering) deliver();
     return value;
 }
 
 void pc_out(uint16_t port, uint8_t value)
 {
     Machine& m = pc();
+    bool changed = false;
     if (UartSlot* s = slot_for(port)) {
         uart_write(s->chip, uint8_t(port - s->base), value);
-        if (!m.delivering) refresh_line(*s);
+        if (!m.delivering) changed = refresh_line(*s);
     } else {
         pic_write(m.pics, port, value);
+        changed = true;
     }
-    if (m.interrupt_flag && !m.delivering) deliver();
+    if (changed && m.interrupt_flag && !m.delivering) deliver();
 }
 
 void pc_disable_interrupts() { pc().interrupt_flag = false; }
