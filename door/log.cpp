@@ -47,15 +47,6 @@ struct LogWriter {
 };
 LogWriter writer;
 
-enum LogMessage : uint16_t {
-    log_carrier_lost = 0,
-    log_errorlevel = 5,
-    log_paging = 8,
-    log_entering = 11,
-    log_chat_reason = 12,
-    log_exiting = 13,
-};
-
 // A text as the log holds it: control characters as '?', so that no text
 // can start a line of its own; a text of the session (a name, a reason, a
 // message) in code page 437 becomes UTF-8, a text of the host's (a path in
@@ -121,8 +112,8 @@ std::string message_line(uint16_t message, const char* value = "")
 void writer_write(uint16_t message)
 {
     if (message >= door_log_message_count) return;
-    if (message == log_paging)
-        write_events({message_line(log_paging), message_line(log_chat_reason, door.xi_text77)});
+    if (message == door_log_paging)
+        write_events({message_line(door_log_paging), message_line(door_log_chat_reason, door.xi_text77)});
     else
         write_events({message_line(message)});
 }
@@ -142,21 +133,21 @@ std::string end_line(uint16_t errorlevel)
     const int status = host_exit_status();
     if (door_rt.exiting_from_hook && status >= 0) {
         std::snprintf(number, sizeof number, "%d", status);
-        return message_line(log_errorlevel, number);
+        return message_line(door_log_errorlevel, number);
     }
     const uint8_t custom[] = {door.errorlevel_carrier, door.errorlevel_hangup, door.errorlevel_time,
                               door.errorlevel_inactivity, door.errorlevel_drop};
     for (uint16_t cause = 0; cause < 5; ++cause) {
         const uint16_t level = door.errorlevels_custom ? custom[cause] : uint16_t(cause + 1);
-        if (errorlevel == level) return message_line(uint16_t(log_carrier_lost + cause));
+        if (errorlevel == level) return message_line(uint16_t(door_log_carrier_lost + cause));
     }
     std::snprintf(number, sizeof number, "%u", unsigned(errorlevel));
-    return message_line(log_errorlevel, number);
+    return message_line(door_log_errorlevel, number);
 }
 
 void writer_close(uint16_t errorlevel)
 {
-    write_events({end_line(errorlevel), message_line(log_exiting)});
+    write_events({end_line(errorlevel), message_line(door_log_exiting)});
     log_file_close(writer.fd);
     writer.fd = -1;
     writer.to_system = 0;
@@ -216,6 +207,6 @@ bool door_log_install()
     door_log_write = writer_write;
     door_log_close = writer_close;
     door_log_text = writer_text;
-    write_events({message_line(log_entering, door.user_name)});
+    write_events({message_line(door_log_entering, door.user_name)});
     return true;
 }

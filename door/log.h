@@ -5,6 +5,26 @@
 #include <cstdint>
 #include <string>
 
+// The log messages by number: door_log_write's message and the index of
+// log_messages. The five causes of the end come in the order of exit_cause
+// (less one); the errorlevel message fills in the number.
+enum DoorLogMessage : uint16_t {
+    door_log_carrier_lost = 0,
+    door_log_sysop_hangup = 1,
+    door_log_time_up = 2,
+    door_log_inactivity = 3,
+    door_log_sysop_drop = 4,
+    door_log_errorlevel = 5,
+    door_log_shell_starts = 6,
+    door_log_shell_ends = 7,
+    door_log_paging = 8,
+    door_log_chat_starts = 9,
+    door_log_chat_ends = 10,
+    door_log_entering = 11,
+    door_log_chat_reason = 12,
+    door_log_exiting = 13,
+};
+
 // The log writer's hook for an event (a log_messages index); null: none.
 extern "C" void (*door_log_write)(uint16_t message);
 // The log writer's hook at the session's end, with the errorlevel; null: none.

@@ -27,8 +27,6 @@ constexpr uint8_t key_return = 13;
 constexpr int reason_length = 77;
 constexpr uint32_t ring_ticks = 18;  // a ring waits while the count is within t0 to t0 + 18
 
-enum ChatLogMessage : uint16_t { log_paging = 8, log_chat_starts = 9, log_chat_ends = 10 };
-
 int append(char* out, int at, const char* bytes, int length)
 {
     std::memcpy(out + at, bytes, static_cast<size_t>(length));
@@ -209,7 +207,7 @@ void door_page()
     door.user_wants_chat = 1;
     door_request_status_refresh();
     door_kernel();
-    log_point(log_paging);
+    log_point(door_log_paging);
 
     door_set_attrib(door.chat_sysop_colour);
     show(door.text_paging);
@@ -248,14 +246,14 @@ void door_chat()
         door_set_attrib(door.chat_sysop_colour);
         show(door.text_chat_start);
         door.chat_colour_source = 1;
-        log_point(log_chat_starts);
+        log_point(door_log_chat_starts);
 
         chat_loop(work);
 
         door_set_attrib(door.chat_sysop_colour);
         show(door.text_chat_end);
         call_sysop_hook(door.after_chat_hook);
-        log_point(log_chat_ends);
+        log_point(door_log_chat_ends);
         door_set_attrib(remembered);
     }
     delete[] work;

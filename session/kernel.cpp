@@ -78,7 +78,7 @@ bool is_key(uint16_t field, uint16_t key)
 
 void run_sysop_shell()
 {
-    if (door_log_write) door_log_write(6);
+    if (door_log_write) door_log_write(door_log_shell_starts);
     if (door.before_shell_hook) {
         door.in_sysop_hook = 1;
         door.before_shell_hook();
@@ -96,7 +96,7 @@ void run_sysop_shell()
         door.after_shell_hook();
         door.in_sysop_hook = 0;
     }
-    if (door_log_write) door_log_write(7);
+    if (door_log_write) door_log_write(door_log_shell_ends);
 }
 
 // The chat key outside hooks: ends a running chat or starts one. Chat waits
@@ -354,9 +354,9 @@ void door_clear_display_request() { kernel.display_request = 0; }
 // The byte itself is kept: it goes on into the input buffer.
 void door_note_display_key(uint8_t byte)
 {
-    switch (byte) {
-    case 3: case 11: case 24: case 'S': case 's': kernel.display_request = 's'; break;
-    case 'P': case 'p': kernel.display_request = 'p'; break;
-    default: break;
-    }
+    const char key = static_cast<char>(byte);
+    if (door_is_stop_key(key))
+        kernel.display_request = door_display_stop;
+    else if (door_is_pause_key(key))
+        kernel.display_request = door_display_pause;
 }

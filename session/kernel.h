@@ -11,13 +11,21 @@ extern "C" void door_kernel();
 // so the serial driver bounds its waits for room then.
 bool door_kernel_running();
 
-// The display file's stop and pause request: 0, 's' or 'p'. The kernel sets
-// it from the keys of both sides; the display code takes it (reads and
-// clears it) or clears it.
+// The display file's stop and pause request: 0, door_display_stop or
+// door_display_pause. The kernel sets it from the keys of both sides; the
+// display code takes it (reads and clears it) or clears it.
+constexpr char door_display_stop = 's', door_display_pause = 'p';
 char door_take_display_request();
 void door_clear_display_request();
-// The stop and pause rule for one key byte: Ctrl-C, Ctrl-K, Ctrl-X and S ask
-// to stop, P to pause; other bytes leave the request as it is.
+// The keys that stop a display (Ctrl-C, Ctrl-K, Ctrl-X, S in either case)
+// and pause it (P in either case).
+constexpr bool door_is_stop_key(char key)
+{
+    return key == 3 || key == 11 || key == 24 || key == 'S' || key == 's';
+}
+constexpr bool door_is_pause_key(char key) { return key == 'P' || key == 'p'; }
+// The stop and pause rule for one key byte; other bytes leave the request
+// as it is.
 void door_note_display_key(uint8_t byte);
 // How long the door may wait before the kernel has anything to do: the
 // kernel's times count in whole seconds of the steady clock, so until the

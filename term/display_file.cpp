@@ -29,8 +29,8 @@ constexpr int piece_limit = 255;
 constexpr size_t name_limit = 256;
 constexpr const char* kind_extension[] = {"", ".ASC", ".ANS", ".AVT", ".RIP"};
 
-// Keys the page prompt and the display take.
-constexpr char key_ctrl_c = 3, key_ctrl_k = 11, key_ctrl_x = 24, key_enter = 13;
+// The page prompt's Enter, beside its own yes key.
+constexpr char key_enter = 13;
 
 bool local_session() { return door.baud_rate == 0; }
 
@@ -167,10 +167,10 @@ bool hotkey_typed(const char* hotkeys)
 bool display_stopped()
 {
     const char request = door_take_display_request();
-    if (request == 'p' && door.display_pause_allowed) {
+    if (request == door_display_pause && door.display_pause_allowed) {
         door_clear_input();
         door_get_key(1);
-    } else if (request == 's' && door.display_stop_allowed) {
+    } else if (request == door_display_stop && door.display_stop_allowed) {
         discard_outbound();
         return true;
     }
@@ -450,8 +450,7 @@ int16_t door_page_prompt(uint8_t* pausing)
             *pausing = 0;
             break;
         }
-        if (is(key, door.page_no_key) || ascii_lower(key) == 's' || key == key_ctrl_c ||
-            key == key_ctrl_k || key == key_ctrl_x) {
+        if (is(key, door.page_no_key) || door_is_stop_key(key)) {
             discard_outbound();
             stop = 1;
             break;
