@@ -7,8 +7,8 @@
 
 #include "bbsdata/record_file.h"
 #include "bbsdata/text_files.h"
-#include "platform/ascii_text.h"
-#include "platform/dos_file.h"
+#include "platform/host/ascii_text.h"
+#include "platform/dos/dos_file.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/little_endian.h"
+#include "platform/host/little_endian.h"
 
 void message_header_decode(const uint8_t* bytes, MessageHeader& header)
 {

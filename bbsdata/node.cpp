@@ -5,7 +5,7 @@
 
 #include "bbsdata/record_codec.h"
 #include "bbsdata/sysdat1.h"
-#include "platform/little_endian.h"
+#include "platform/host/little_endian.h"
 
 namespace {
 

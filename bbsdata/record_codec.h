@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "bbsdata/record_file.h"
-#include "platform/fixed_text.h"
-#include "platform/little_endian.h"
+#include "platform/host/fixed_text.h"
+#include "platform/host/little_endian.h"
 
 // The field's bytes into an array of exactly the field's width, and back.
 template <typename T, size_t N>

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/ascii_text.h"
-#include "platform/clock.h"
-#include "platform/fixed_text.h"
-#include "platform/process.h"
+#include "platform/host/ascii_text.h"
+#include "platform/host/clock.h"
+#include "platform/host/fixed_text.h"
+#include "platform/host/process.h"
 
 char bbs_node_dir[bbs_path_size];
 char bbs_main_dir[bbs_path_size];

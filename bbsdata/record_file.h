@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 // Texts of at most 80 characters plus the terminator.
 inline constexpr size_t bbs_path_size = 81;

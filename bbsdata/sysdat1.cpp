@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "bbsdata/record_codec.h"
-#include "platform/little_endian.h"
+#include "platform/host/little_endian.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/fixed_text.h"
-#include "platform/little_endian.h"
+#include "platform/host/fixed_text.h"
+#include "platform/host/little_endian.h"
 
 void sysdat2_decode(const uint8_t* bytes, Sysdat2Record& record)
 {

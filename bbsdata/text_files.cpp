@@ -8,7 +8,7 @@
 #include <new>
 
 #include "bbsdata/record_file.h"
-#include "platform/clock.h"
+#include "platform/host/clock.h"
 
 int32_t bbs_file_length(DosStream* stream) { return stream ? dos_file_length(stream) : -1; }
 

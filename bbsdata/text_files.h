@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 // The file's length; the stream's position is kept. -1 on failure.
 int32_t bbs_file_length(DosStream* stream);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bbsdata/record_codec.h"
-#include "platform/ascii_text.h"
-#include "platform/fixed_text.h"
-#include "platform/little_endian.h"
+#include "platform/host/ascii_text.h"
+#include "platform/host/fixed_text.h"
+#include "platform/host/little_endian.h"
 
 namespace {
 

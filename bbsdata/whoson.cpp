@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/little_endian.h"
+#include "platform/host/little_endian.h"
 
 void bbs_whoson_open() { bbs_whoson.open_by_name(); }
 

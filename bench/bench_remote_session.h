@@ -5,8 +5,8 @@
 
 #include "door/control.h"
 #include "door/runtime.h"
-#include "platform/clock.h"
-#include "platform/video.h"
+#include "platform/host/clock.h"
+#include "platform/pc/video.h"
 #include "session/kernel.h"
 #include "tests/support/bare_session.h"
 

@@ -1,8 +1,8 @@
 // The sysop's console: presenting an unchanged screen (every idle wait does),
 // presenting one changed cell, and decoding a burst of keys.
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/pc/video.h"
 
 #include <benchmark/benchmark.h>
 

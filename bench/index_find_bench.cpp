@@ -17,7 +17,7 @@
 
 #include "bbsdata/record_file.h"
 #include "bbsdata/users.h"
-#include "platform/fixed_text.h"
+#include "platform/host/fixed_text.h"
 
 namespace {
 

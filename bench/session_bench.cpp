@@ -2,9 +2,9 @@
 // makes, and of the status line's 3-second update and full main-page draw.
 #include "door/control.h"
 #include "door/runtime.h"
-#include "platform/clock.h"
-#include "platform/fake_clock.h"
-#include "platform/video.h"
+#include "platform/host/clock.h"
+#include "platform/host/fake_clock.h"
+#include "platform/pc/video.h"
 #include "screen/screen.h"
 #include "session/kernel.h"
 #include "session/status_line.h"

@@ -10,7 +10,7 @@
 #include "bbsdata/file_utils.h"
 #include "bbsdata/record_file.h"
 #include "bbsdata/text_files.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace {
 

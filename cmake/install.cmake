@@ -18,10 +18,10 @@ set(VESK_PUBLIC_HEADERS
   term/colour.h term/output.h term/input.h term/words.h term/screen_state.h
   term/display_file.h term/emulation.h term/keys.h
   session/chat.h session/kernel.h session/spawn.h session/status_line.h
-  platform/clock.h platform/dos_file.h platform/dos_path.h platform/fixed_text.h
-  platform/process.h
-  platform/console_protocol.h platform/console_socket.h platform/keyboard.h platform/presenter.h
-  platform/video.h
+  platform/host/clock.h platform/dos/dos_file.h platform/dos/dos_path.h platform/host/fixed_text.h
+  platform/host/process.h
+  platform/console/console_protocol.h platform/console/console_socket.h platform/console/keyboard.h platform/console/presenter.h
+  platform/pc/video.h
   bbsdata/doors_tmp.h bbsdata/file_utils.h bbsdata/message_files.h bbsdata/node.h
   bbsdata/record_file.h bbsdata/sysdat1.h bbsdata/sysdat2.h bbsdata/text_files.h
   bbsdata/users.h bbsdata/whoson.h)

@@ -5,7 +5,7 @@
 #include "door/config_scanner.h"
 
 #include "door/control.h"
-#include "platform/ascii_text.h"
+#include "platform/host/ascii_text.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "door/control.h"
 #include "door/drop_file_formats.h"
 #include "door/runtime.h"
-#include "platform/ascii_text.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
-#include "platform/fixed_text.h"
-#include "platform/process.h"
+#include "platform/host/ascii_text.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
+#include "platform/host/fixed_text.h"
+#include "platform/host/process.h"
 
 const char* const door_builtin_info_file_names[door_info_file_name_count] = {
     "DORINFO1.DEF", "DORINFO1.DEF", "CHAIN.TXT", "SFDOORS.DAT", "DOOR.SYS", "CALLINFO.BBS", "DOOR32.SYS",

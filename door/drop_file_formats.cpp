@@ -15,9 +15,9 @@
 
 #include "door/control.h"
 #include "door/runtime.h"
-#include "platform/ascii_text.h"
-#include "platform/dos_file.h"
-#include "platform/fixed_text.h"
+#include "platform/host/ascii_text.h"
+#include "platform/dos/dos_file.h"
+#include "platform/host/fixed_text.h"
 #include "term/words.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "door/exitinfo.h"
 #include "door/drop_file_formats.h"
 #include "door/runtime.h"
-#include "platform/file_replace.h"
+#include "platform/dos/file_replace.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "door/control.h"
 #include "door/drop_file.h"
 #include "door/runtime.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
-#include "platform/file_replace.h"
-#include "platform/fixed_text.h"
-#include "platform/little_endian.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/file_replace.h"
+#include "platform/host/fixed_text.h"
+#include "platform/host/little_endian.h"
 #include "session/status_line.h"
 
 namespace {

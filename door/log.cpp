@@ -10,11 +10,11 @@
 
 #include "door/control.h"
 #include "door/runtime.h"
-#include "platform/ascii_text.h"
-#include "platform/clock.h"
-#include "platform/cp437.h"
-#include "platform/log_file.h"
-#include "platform/process.h"
+#include "platform/host/ascii_text.h"
+#include "platform/host/clock.h"
+#include "platform/host/cp437.h"
+#include "platform/dos/log_file.h"
+#include "platform/host/process.h"
 
 void (*door_log_write)(uint16_t message) = nullptr;
 void (*door_log_close)(uint16_t errorlevel) = nullptr;

@@ -35,9 +35,9 @@
 #include "bbsdata/users.h"
 #include "bbsdata/whoson.h"
 #include "fuzz/fuzz_files.h"
-#include "platform/ascii_text.h"
-#include "platform/fixed_text.h"
-#include "platform/little_endian.h"
+#include "platform/host/ascii_text.h"
+#include "platform/host/fixed_text.h"
+#include "platform/host/little_endian.h"
 
 namespace fs = std::filesystem;
 

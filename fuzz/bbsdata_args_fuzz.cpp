@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_files.h"
-#include "platform/dos_path.h"
-#include "platform/process.h"
+#include "platform/dos/dos_path.h"
+#include "platform/host/process.h"
 
 int bbsdata_main(int argc, char** argv);
 

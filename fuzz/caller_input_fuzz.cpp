@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/charset.h"
-#include "platform/telnet.h"
+#include "platform/host/charset.h"
+#include "platform/host/telnet.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/console_protocol.h"
-#include "platform/video.h"
+#include "platform/console/console_protocol.h"
+#include "platform/pc/video.h"
 
 namespace {
 

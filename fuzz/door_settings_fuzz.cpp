@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz/fuzz_files.h"
-#include "platform/line.h"
+#include "platform/host/line.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_files.h"
-#include "platform/dos_path.h"
+#include "platform/dos/dos_path.h"
 
 namespace fs = std::filesystem;
 

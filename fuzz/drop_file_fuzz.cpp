@@ -28,7 +28,7 @@
 #include "door/exitinfo.h"
 #include "door/runtime.h"
 #include "fuzz/fuzz_files.h"
-#include "platform/ascii_text.h"
+#include "platform/host/ascii_text.h"
 
 namespace {
 

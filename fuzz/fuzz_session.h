@@ -6,9 +6,9 @@
 
 #include "door/control.h"
 #include "door/runtime.h"
-#include "platform/clock.h"
-#include "platform/fake_clock.h"
-#include "platform/video.h"
+#include "platform/host/clock.h"
+#include "platform/host/fake_clock.h"
+#include "platform/pc/video.h"
 #include "screen/screen.h"
 #include "serial/serial.h"
 #include "session/kernel.h"

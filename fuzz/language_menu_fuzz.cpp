@@ -12,7 +12,7 @@
 
 #include "app/language_door.h"
 #include "fuzz/fuzz_files.h"
-#include "platform/fixed_text.h"
+#include "platform/host/fixed_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // the hardware cursor.
 #include "screen/screen.h"
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 #include <algorithm>
 #include <cstdarg>

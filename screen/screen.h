@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 struct ScreenTextInfo {
     uint8_t window_left, window_top, window_right, window_bottom;  // 1-based screen

@@ -1,8 +1,8 @@
 // The FOSSIL way of the serial driver.
 #include "serial/fossil_way.h"
 
-#include "platform/fossil.h"
-#include "platform/little_endian.h"
+#include "platform/pc/fossil.h"
+#include "platform/host/little_endian.h"
 #include "serial/waits.h"
 
 namespace {

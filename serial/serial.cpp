@@ -3,9 +3,9 @@
 // open.
 #include "serial/serial.h"
 
-#include "platform/clock.h"
-#include "platform/idle.h"
-#include "platform/line.h"
+#include "platform/host/clock.h"
+#include "platform/host/idle.h"
+#include "platform/host/line.h"
 #include "serial/fossil_way.h"
 #include "serial/uart_way.h"
 #include "serial/waits.h"

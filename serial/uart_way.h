@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "serial/ring.h"
 #include "serial/serial.h"
 

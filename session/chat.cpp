@@ -13,7 +13,7 @@
 #include "door/init.h"
 #include "door/log.h"
 #include "door/runtime.h"
-#include "platform/clock.h"
+#include "platform/host/clock.h"
 #include "session/kernel.h"
 #include "session/status_line.h"
 #include "term/input.h"

@@ -9,7 +9,7 @@
 #include "door/control.h"
 #include "door/init.h"
 #include "door/runtime.h"
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "screen/screen.h"
 #include "term/screen_state.h"
 

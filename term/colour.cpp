@@ -5,7 +5,7 @@
 #include "term/colour.h"
 
 #include "door/control.h"
-#include "platform/ascii_text.h"
+#include "platform/host/ascii_text.h"
 
 #include <cstring>
 

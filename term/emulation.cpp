@@ -10,7 +10,7 @@
 #include "door/exit.h"
 #include "door/init.h"
 #include "door/runtime.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 #include "screen/screen.h"
 #include "term/colour.h"
 #include "term/input.h"

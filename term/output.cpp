@@ -7,8 +7,8 @@
 
 #include "door/init.h"
 #include "door/runtime.h"
-#include "platform/clock.h"
-#include "platform/video.h"
+#include "platform/host/clock.h"
+#include "platform/pc/video.h"
 #include "screen/screen.h"
 #include "serial/serial.h"
 #include "session/kernel.h"

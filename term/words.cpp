@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/ascii_text.h"
+#include "platform/host/ascii_text.h"
 
 char* door_first_word(const char* text, char* out)
 {

@@ -23,9 +23,9 @@
 #include "bbsdata/sysdat2.h"
 #include "bbsdata/users.h"
 #include "bbsdata/whoson.h"
-#include "platform/dos_file.h"
-#include "platform/fixed_text.h"
-#include "platform/process.h"
+#include "platform/dos/dos_file.h"
+#include "platform/host/fixed_text.h"
+#include "platform/host/process.h"
 #include "vesk/version.h"
 
 namespace {

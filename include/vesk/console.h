@@ -4,8 +4,8 @@
 // decoder that turns a terminal's bytes into BIOS key codes.
 #pragma once
 
-#include "platform/console_protocol.h"
-#include "platform/console_socket.h"
-#include "platform/keyboard.h"
-#include "platform/presenter.h"
-#include "platform/video.h"
+#include "platform/console/console_protocol.h"
+#include "platform/console/console_socket.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/presenter.h"
+#include "platform/pc/video.h"

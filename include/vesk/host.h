@@ -3,8 +3,8 @@
 // clock, and the end of the program.
 #pragma once
 
-#include "platform/clock.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
-#include "platform/fixed_text.h"
-#include "platform/process.h"
+#include "platform/host/clock.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
+#include "platform/host/fixed_text.h"
+#include "platform/host/process.h"

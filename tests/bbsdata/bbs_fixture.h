@@ -7,9 +7,9 @@
 #include <string>
 
 #include "bbsdata/record_file.h"
-#include "platform/clock.h"
-#include "platform/fake_clock.h"
-#include "platform/fixed_text.h"
+#include "platform/host/clock.h"
+#include "platform/host/fake_clock.h"
+#include "platform/host/fixed_text.h"
 #include "tests/support/node_dir.h"
 
 class BbsTest : public ::testing::Test {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bbsdata/file_utils.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 #include "tests/bbsdata/bbs_fixture.h"
 
 class FileUtilsTest : public BbsTest {

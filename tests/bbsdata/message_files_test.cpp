@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bbsdata/message_files.h"
-#include "platform/dos_file.h"
-#include "platform/little_endian.h"
+#include "platform/dos/dos_file.h"
+#include "platform/host/little_endian.h"
 #include "tests/bbsdata/bbs_fixture.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/fake_clock.h"
+#include "platform/host/fake_clock.h"
 #include "tests/bbsdata/bbs_fixture.h"
 #include "bbsdata/record_file.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 TEST(JoinPath, AddsOneBackslash)
 {

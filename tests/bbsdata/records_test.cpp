@@ -10,7 +10,7 @@
 #include "bbsdata/node.h"
 #include "bbsdata/sysdat1.h"
 #include "bbsdata/sysdat2.h"
-#include "platform/little_endian.h"
+#include "platform/host/little_endian.h"
 #include "tests/bbsdata/bbs_fixture.h"
 
 using RecordsTest = BbsTest;

@@ -19,7 +19,7 @@
 #include "bbsdata/sysdat1.h"
 #include "bbsdata/users.h"
 #include "bbsdata/whoson.h"
-#include "platform/little_endian.h"
+#include "platform/host/little_endian.h"
 #include "tests/bbsdata/bbs_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bbsdata/text_files.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 #include "tests/bbsdata/bbs_fixture.h"
 
 class TextFilesTest : public BbsTest {

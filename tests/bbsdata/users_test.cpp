@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bbsdata/users.h"
-#include "platform/little_endian.h"
+#include "platform/host/little_endian.h"
 #include "tests/bbsdata/bbs_fixture.h"
 
 TEST(NameHash, FoldsLettersAndCountsFF)

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bbsdata/whoson.h"
-#include "platform/little_endian.h"
+#include "platform/host/little_endian.h"
 #include "tests/bbsdata/bbs_fixture.h"
 
 class WhosOnTest : public BbsTest {

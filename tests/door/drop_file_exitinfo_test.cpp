@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "door/runtime.h"
-#include "platform/little_endian.h"
+#include "platform/host/little_endian.h"
 #include "session/status_line.h"
 #include "tests/door/drop_file_fixture.h"
 

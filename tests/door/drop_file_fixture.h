@@ -20,7 +20,7 @@
 #include "door/drop_file_write.h"
 #include "door/exit.h"
 #include "door/runtime.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace drop_test {
 

@@ -12,7 +12,7 @@
 #include "door/init.h"
 #include "door/log.h"
 #include "door/runtime.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 #include "serial/serial.h"
 #include "session/status_line.h"
 #include "tests/support/session_fixture.h"

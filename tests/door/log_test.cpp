@@ -13,7 +13,7 @@
 #include "door/exit.h"
 #include "door/init.h"
 #include "door/log.h"
-#include "platform/fixed_text.h"
+#include "platform/host/fixed_text.h"
 #include "tests/support/session_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // framed boxes, checked in the host's video memory.
 #include "screen/screen.h"
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 #include <gtest/gtest.h>
 

@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/fake_clock.h"
-#include "platform/fossil.h"
-#include "platform/idle.h"
-#include "platform/line.h"
-#include "platform/pc.h"
+#include "platform/host/clock.h"
+#include "platform/host/fake_clock.h"
+#include "platform/pc/fossil.h"
+#include "platform/host/idle.h"
+#include "platform/host/line.h"
+#include "platform/pc/pc.h"
 #include "serial/serial.h"
 #include "serial/fossil_way.h"
 #include "serial/uart_way.h"

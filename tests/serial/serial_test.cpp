@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/serial.h"
-#include "platform/idle.h"
+#include "platform/host/idle.h"
 #include "tests/serial/fake_line.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include "tests/session/chat_fixture.h"
 
 #include "door/log.h"
-#include "platform/fake_clock.h"
-#include "platform/keyboard.h"
+#include "platform/host/fake_clock.h"
+#include "platform/console/keyboard.h"
 #include "session/status_line.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_clock.h"
+#include "platform/host/fake_clock.h"
 #include "tests/support/session_fixture.h"
 
 // A caller's line that also notes when each byte went out.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/session/chat_fixture.h"
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "session/chat.h"
 #include "session/kernel.h"
 #include "session/status_line.h"

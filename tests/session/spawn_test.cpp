@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "door/control.h"
-#include "platform/fake_clock.h"
-#include "platform/process.h"
+#include "platform/host/fake_clock.h"
+#include "platform/host/process.h"
 #include "screen/screen.h"
 #include "serial/serial.h"
 #include "session/kernel.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "door/runtime.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/console/keyboard.h"
+#include "platform/pc/video.h"
 #include "screen/screen.h"
 #include "session/kernel.h"
 #include "session/status_line.h"

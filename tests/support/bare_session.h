@@ -8,8 +8,8 @@
 
 #include "door/control.h"
 #include "door/runtime.h"
-#include "platform/clock.h"
-#include "platform/video.h"
+#include "platform/host/clock.h"
+#include "platform/pc/video.h"
 #include "screen/screen.h"
 
 struct BareSession {

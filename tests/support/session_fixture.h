@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "door/control.h"
-#include "platform/clock.h"
-#include "platform/fake_clock.h"
+#include "platform/host/clock.h"
+#include "platform/host/fake_clock.h"
 #include "screen/screen.h"
 #include "tests/serial/fake_line.h"
 

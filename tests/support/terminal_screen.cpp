@@ -3,7 +3,7 @@
 
 #include <vterm.h>
 
-#include "platform/cp437.h"
+#include "platform/host/cp437.h"
 
 TerminalScreen::TerminalScreen(int rows, int columns)
     : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns)

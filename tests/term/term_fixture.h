@@ -5,8 +5,8 @@
 #pragma once
 
 #include "door/control.h"
-#include "platform/clock.h"
-#include "platform/video.h"
+#include "platform/host/clock.h"
+#include "platform/pc/video.h"
 #include "screen/screen.h"
 #include "session/kernel.h"
 #include "term/colour.h"

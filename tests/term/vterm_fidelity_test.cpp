@@ -8,8 +8,8 @@
 #include "door/runtime.h"
 #include "term/display_file.h"
 
-#include "platform/cp437.h"
-#include "platform/screen_dump.h"
+#include "platform/host/cp437.h"
+#include "platform/console/screen_dump.h"
 #include "term/emulation.h"
 #include "tests/term/term_fixture.h"
 

@@ -16,12 +16,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/host/clock.h"
 
 #include "door/control.h"
 #include "door/config.h"
 #include "door/init.h"
-#include "platform/fake_clock.h"
+#include "platform/host/fake_clock.h"
 #include "term/input.h"
 #include "term/output.h"
 

@@ -1,0 +1,349 @@
+// The model PC: port bus, interrupt flag, vector table, BIOS data area, and
+// the wiring of the caller's line to a UART.
+#include "platform/pc/pc.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/host/idle.h"
+#include "platform/host/line.h"
+#include "platform/pc/pic8259.h"
+
+namespace {
+
+struct UartSlot {
+    uint16_t base;
+    int irq;
+    Uart16550 chip;
+    bool output = false;  // the chip's interrupt output as the controller last saw it
+};
+
+// A routine of the program or of the BIOS at an address of the vector table.
+struct Routine {
+    FarPointer address;
+    InterruptRoutine run;
+};
+
+constexpr uint16_t bios_segment = 0xF000;
+constexpr uint16_t bios_iret = 0xFF53;          // a bare IRET
+constexpr uint16_t bios_hardware = 0xE000;      // + vector: end of interrupt, IRET
+constexpr uint16_t program_segment = 0x1C00;    // where the program's routines lie
+struct Machine {
+    UartSlot uarts[3] = {{0x3F8, 4, {}}, {0x2F8, 3, {}}, {0x3E8, 4, {}}};
+    PicPair pics;
+    FarPointer vectors[256];
+    uint8_t bios_data[256] = {};
+    bool interrupt_flag = true;
+    bool delivering = false;
+    int delivering_vector = -1;
+    int stray = 0;
+    std::vector<Routine> routines;
+    UartSlot* connected = nullptr;  // the UART on the caller's line
+
+    Machine();
+};
+
+void reset_machine(Machine& m);
+
+Machine::Machine() { reset_machine(*this); }
+
+Machine machine;
+
+inline Machine& pc() { return machine; }
+
+inline UartSlot* slot_for(uint16_t port)
+{
+    Machine& m = pc();
+    if (m.connected && uint16_t(port - m.connected->base) < 8) return m.connected;
+    for (UartSlot& s : m.uarts)
+        if (port >= s.base && port < s.base + 8) return &s;
+    return nullptr;
+}
+
+void set_line_level(int irq)
+{
+    Machine& m = pc();
+    bool level = false;
+    for (const UartSlot& s : m.uarts)
+        if (s.irq == irq && s.output) level = true;
+    pic_set_line(m.pics, irq, level);
+}
+
+// Brings the controller's line of a UART up to date with the chip's
+// output (UARTs on one line share it); whether it changed.
+bool refresh_line(UartSlot& slot)
+{
+    // Inside an interrupt routine the lines are brought up to date when it
+    // returns, before the next interrupt is taken.
+    if (pc().delivering) return false;
+    bool out = uart_interrupt_output(slot.chip);
+    if (out == slot.output) return false;
+    slot.output = out;
+    set_line_level(slot.irq);
+    return true;
+}
+
+// Whether reading a register can change the chip's interrupt output: the
+// identification answers a transmitter interrupt, the receive buffer (the
+// latch's low byte aside) takes a byte, the modem status clears its
+// changes. The line status and the other registers change nothing.
+bool read_feeds_interrupt(const Uart16550& chip, uint8_t reg)
+{
+    return reg == uart_iir_fcr || reg == uart_msr || (reg == uart_data && !(chip.lcr & 0x80));
+}
+
+void update_lines()
+{
+    Machine& m = pc();
+    const bool delivering = m.delivering;
+    m.delivering = false;
+    for (UartSlot& s : m.uarts) refresh_line(s);
+    m.delivering = delivering;
+}
+
+void run_vector(int vector)
+{
+    Machine& m = pc();
+    FarPointer at = m.vectors[vector];
+    for (const Routine& r : m.routines) {
+        if (r.address == at) {
+            r.run();
+            return;
+        }
+    }
+    // Nothing of the program: the BIOS answers a hardware interrupt with an
+    // end of interrupt, any other with a bare IRET.
+    ++m.stray;
+    if (at.segment == bios_segment && at.offset == bios_hardware + vector) {
+        if (vector >= 0x70) pic_write(m.pics, 0xA0, 0x20);
+        pic_write(m.pics, 0x20, 0x20);
+    }
+}
+
+void deliver()
+{
+    Machine& m = pc();
+    if (!m.interrupt_flag || m.delivering) return;
+    m.delivering = true;
+    // Bounded, so a device that asks again and again cannot hold the door.
+    for (int n = 0; n < 1024 && m.interrupt_flag; ++n) {
+        update_lines();
+        int vector = pic_acknowledge(m.pics);
+        if (vector < 0) break;
+        m.interrupt_flag = false;  // the processor enters with interrupts off
+        m.delivering_vector = vector;
+        run_vector(vector);
+        m.interrupt_flag = true;   // IRET puts the flags back
+    }
+    m.delivering_vector = -1;
+    update_lines();
+    m.delivering = false;
+}
+
+// The wire between the connected UART and the caller's line, which gathers
+// what the UART sends and writes it in blocks.
+size_t wire_receive(void*, uint8_t* bytes, size_t room) { return line_read(bytes, room); }
+bool wire_receive_waiting(void*) { return line_input_waiting(); }
+size_t wire_transmit(void*, const uint8_t* bytes, size_t length)
+{
+    return line_write_some(bytes, length);
+}
+bool wire_carrier(void*) { return line_carrier(); }
+void wire_set_dtr(void*, bool raise) { line_set_dtr(raise); }
+void wire_set_speed(void*, uint32_t baud_rate) { line_set_speed(baud_rate); }
+
+const UartWire line_wire = {nullptr,     wire_receive, wire_receive_waiting, wire_transmit,
+                            wire_carrier, wire_set_dtr, wire_set_speed};
+
+bool service_once()
+{
+    Machine& m = pc();
+    bool moved = m.connected && uart_service(m.connected->chip);
+    deliver();
+    // With RTS down the chip takes nothing from the line, which then must
+    // not wake the idle wait.
+    if (m.connected && m.connected->chip.wire.transmit == wire_transmit)
+        line_hold_input(!(m.connected->chip.mcr & 0x02));
+    return moved;
+}
+
+// The line says itself when it has bytes for its descriptor.
+int idle_write_fd() { return -1; }
+
+const IdleDevice idle_device = {pc_service, idle_write_fd};
+
+void reset_machine(Machine& m)
+{
+    m.uarts[0] = {0x3F8, 4, {}};
+    m.uarts[1] = {0x2F8, 3, {}};
+    m.uarts[2] = {0x3E8, 4, {}};
+    for (UartSlot& s : m.uarts) {
+        uart_reset(s.chip);
+        // The BBS leaves the port as it used it: 8-N-1 at 38400 BPS, DTR
+        // and RTS up.
+        s.chip.lcr = 0x03;
+        s.chip.divisor = 3;
+        s.chip.mcr = 0x03;
+    }
+    pic_reset(m.pics, 0xB8, 0x9D);
+    for (int v = 0; v < 256; ++v) {
+        bool hardware = (v >= 0x08 && v <= 0x0F) || (v >= 0x70 && v <= 0x77);
+        m.vectors[v] = {bios_segment, uint16_t(hardware ? bios_hardware + v : bios_iret)};
+    }
+    std::memset(m.bios_data, 0, sizeof m.bios_data);
+    const uint16_t ports[4] = {0x3F8, 0x2F8, 0x3E8, 0};
+    for (int i = 0; i < 4; ++i) {
+        m.bios_data[2 * i] = uint8_t(ports[i] & 0xFF);
+        m.bios_data[2 * i + 1] = uint8_t(ports[i] >> 8);
+    }
+    m.interrupt_flag = true;
+    m.delivering = false;
+    m.stray = 0;
+    m.routines.clear();
+    m.connected = nullptr;
+}
+
+UartSlot* wire_up(uint16_t base, uint8_t irq, const UartWire& wire)
+{
+    Machine& m = pc();
+    UartSlot* s = nullptr;
+    for (UartSlot& candidate : m.uarts)
+        if (candidate.base == base) s = &candidate;
+    if (!s || irq > 15) return nullptr;
+    for (UartSlot& other : m.uarts) other.chip.wire = UartWire{};
+    const int old_irq = s->irq;
+    s->irq = irq;
+    s->output = false;
+    set_line_level(old_irq);
+    s->chip.wire = wire;
+    refresh_line(*s);
+    m.connected = s;
+    return s;
+}
+
+}  // namespace
+
+// A port access goes straight to its chip; the interrupt line is worked out
+// again only when the access can change it, and delivery is looked at only
+// when the line or the controllers changed.
+uint8_t pc_in(uint16_t port)
+{
+    Machine& m = pc();
+    uint8_t value = 0xFF;
+    bool changed = false;
+    if (UartSlot* s = slot_for(port)) {
+        const uint8_t reg = uint8_t((port - s->base) & 7);
+        value = uart_read(s->chip, reg);
+        if (!m.delivering && read_feeds_interrupt(s->chip, reg)) changed = refresh_line(*s);
+    } else {
+        value = pic_read(m.pics, port);
+        changed = true;
+    }
+    if (changed && m.interrupt_flag && !m.delivering) deliver();
+    return value;
+}
+
+void pc_out(uint16_t port, uint8_t value)
+{
+    Machine& m = pc();
+    bool changed = false;
+    if (UartSlot* s = slot_for(port)) {
+        uart_write(s->chip, uint8_t(port - s->base), value);
+        if (!m.delivering) changed = refresh_line(*s);
+    } else {
+        pic_write(m.pics, port, value);
+        changed = true;
+    }
+    if (changed && m.interrupt_flag && !m.delivering) deliver();
+}
+
+void pc_disable_interrupts() { pc().interrupt_flag = false; }
+
+void pc_enable_interrupts()
+{
+    Machine& m = pc();
+    m.interrupt_flag = true;
+    deliver();
+    // What the transmit FIFO still holds goes to the wire as far as the line
+    // takes it, so that a sender never waits on bytes the line could take.
+    for (int round = 0; round < 4 && m.connected; ++round) {
+        if (!uart_transmit(m.connected->chip)) break;
+        deliver();
+    }
+}
+
+bool pc_interrupts_enabled() { return pc().interrupt_flag; }
+
+FarPointer pc_get_vector(uint8_t number) { return pc().vectors[number]; }
+
+void pc_set_vector(uint8_t number, FarPointer address) { pc().vectors[number] = address; }
+
+FarPointer pc_routine_address(InterruptRoutine routine)
+{
+    Machine& m = pc();
+    for (const Routine& r : m.routines)
+        if (r.run == routine) return r.address;
+    FarPointer at{uint16_t(program_segment + m.routines.size()), 0x0100};
+    m.routines.push_back({at, routine});
+    return at;
+}
+
+uint16_t pc_bios_word(uint16_t offset)
+{
+    if (offset >= 255) return 0;
+    const uint8_t* b = pc().bios_data + offset;
+    return uint16_t(b[0] | (b[1] << 8));
+}
+
+bool pc_connect_line(uint16_t base, uint8_t irq)
+{
+    if (!pc_uart(base) || !line_open()) return false;
+    if (!wire_up(base, irq, line_wire)) return false;
+    idle_add_device(&idle_device);
+    return true;
+}
+
+void pc_disconnect_line()
+{
+    Machine& m = pc();
+    if (!m.connected) return;
+    if (m.connected->chip.wire.transmit == wire_transmit) {
+        idle_remove_device(&idle_device);
+        line_close();
+    }
+    m.connected->chip.wire = UartWire{};
+    m.connected = nullptr;
+}
+
+bool pc_service()
+{
+    bool moved = false;
+    // Bounded: each round moves at most a FIFO of received bytes.
+    for (int round = 0; round < 64; ++round) {
+        if (!service_once()) break;
+        moved = true;
+        if (!pc().interrupt_flag) break;
+    }
+    return moved;
+}
+
+void pc_reset()
+{
+    Machine& m = pc();
+    if (m.connected && m.connected->chip.wire.transmit == wire_transmit) idle_remove_device(&idle_device);
+    reset_machine(m);
+}
+
+Uart16550* pc_uart(uint16_t base)
+{
+    for (UartSlot& s : pc().uarts)
+        if (s.base == base) return &s.chip;
+    return nullptr;
+}
+
+bool pc_connect_wire(uint16_t base, uint8_t irq, const UartWire& wire)
+{
+    return wire_up(base, irq, wire) != nullptr;
+}
+
+int pc_stray_interrupts() { return pc().stray; }
