@@ -8,6 +8,16 @@ namespace {
 
 SerialPortState port;
 
+// The 8259 pair: the first takes IRQ 0 to 7 at vectors 8 to 15, the second
+// IRQ 8 to 15 at vectors 70h to 77h, and each ends an interrupt on the
+// non-specific end-of-interrupt command.
+constexpr uint16_t pic1_command = 0x20, pic1_mask = 0x21;
+constexpr uint16_t pic2_command = 0xA0, pic2_mask = 0xA1;
+constexpr uint8_t pic_end_of_interrupt = 0x20;
+
+// Bits 1 and 2 of the interrupt identification: what the UART wants.
+enum InterruptCause : uint8_t { modem_status = 0, transmit_empty = 1, data_received = 2, line_status = 3 };
+
 // Bits of the FIFO-control register for a trigger size; any other size is
 // taken as 4.
 uint8_t trigger_bits(uint8_t& size)
@@ -28,7 +38,7 @@ uint16_t hold_room() { return port.rx_ring.size / 2 < 16 ? uint16_t(port.rx_ring
 void set_rts(bool up)
 {
     const uint8_t mcr = pc_in(port.mcr);
-    pc_out(port.mcr, up ? uint8_t(mcr | 0x02) : uint8_t(mcr & ~0x02));
+    pc_out(port.mcr, up ? uint8_t(mcr | uart_mcr_rts) : uint8_t(mcr & ~uart_mcr_rts));
     port.receive_held = !up;
 }
 
@@ -44,7 +54,86 @@ void release_rings()
     ring_release(port.rx_ring);
 }
 
-void transmit_interrupt_on() { pc_out(port.ier, uint8_t(pc_in(port.ier) | 0x02)); }
+void transmit_interrupt_on() { pc_out(port.ier, uint8_t(pc_in(port.ier) | uart_ier_transmit)); }
+
+// The port's registers at its address, and the interrupt controller and
+// vector of its IRQ.
+void address_port(uint16_t base, uint8_t irq)
+{
+    port.data = uint16_t(base + uart_data);
+    port.ier = uint16_t(base + uart_ier);
+    port.fcr_iir = uint16_t(base + uart_iir_fcr);
+    port.lcr = uint16_t(base + uart_lcr);
+    port.mcr = uint16_t(base + uart_mcr);
+    port.lsr = uint16_t(base + uart_lsr);
+    port.msr = uint16_t(base + uart_msr);
+    if (irq < 8) {
+        port.vector = uint8_t(irq + 8);
+        port.irq_mask_bit = uint8_t(1 << irq);
+        port.mask_port = pic1_mask;
+        port.command_port = pic1_command;
+        port.second_eoi_port = 0;
+    } else {
+        port.vector = uint8_t(irq + 0x68);
+        port.irq_mask_bit = uint8_t(1 << (irq - 8));
+        port.mask_port = pic2_mask;
+        port.command_port = pic2_command;
+        port.second_eoi_port = pic1_command;
+    }
+}
+
+// The IRQ masked at the interrupt controller, the rings empty, and the
+// handler on the vector.
+void take_interrupt()
+{
+    pc_disable_interrupts();
+    port.saved_mask = pc_in(port.mask_port);
+    pc_out(port.mask_port, uint8_t(port.saved_mask | port.irq_mask_bit));
+    pc_enable_interrupts();
+
+    uart_way_clear_outbound();
+    uart_way_clear_inbound();
+
+    port.saved_vector = pc_get_vector(port.vector);
+    pc_set_vector(port.vector, pc_routine_address(serial_interrupt));
+}
+
+// 8 data bits, no parity, 1 stop bit; DTR kept, RTS and OUT2 up; the FIFOs
+// at their trigger; the receive interrupt on; the IRQ unmasked.
+void set_up_uart(SerialSettings& s)
+{
+    pc_out(port.lcr, uart_lcr_8n1);
+
+    pc_disable_interrupts();
+    port.saved_mcr = pc_in(port.mcr);
+    pc_out(port.mcr, uint8_t((port.saved_mcr & uart_mcr_dtr) | uart_mcr_rts | uart_mcr_out2));
+    if (!s.fifo_disabled) {
+        port.fifo_control = uint8_t(uart_fcr_enable | trigger_bits(s.fifo_trigger_size));
+        pc_out(port.fcr_iir, port.fifo_control);
+        port.fifo_present = pc_in(port.fcr_iir) & uart_iir_fifos;
+    }
+    pc_enable_interrupts();
+
+    pc_out(port.ier, uart_ier_receive);
+
+    pc_disable_interrupts();
+    pc_out(port.mask_port, uint8_t(pc_in(port.mask_port) & ~port.irq_mask_bit));
+    pc_enable_interrupts();
+}
+
+// The speed through the divisor latch, when 115200 divides by it.
+void set_divisor(uint32_t baud_rate)
+{
+    if (baud_rate == 0 || 115200 % baud_rate != 0) return;
+    const uint16_t divisor = uint16_t(115200 / baud_rate);
+    pc_disable_interrupts();
+    const uint8_t lcr = pc_in(port.lcr);
+    pc_out(port.lcr, uint8_t(lcr | uart_lcr_divisor));
+    pc_out(port.data, uint8_t(divisor & 0xFF));
+    pc_out(port.ier, uint8_t(divisor >> 8));
+    pc_out(port.lcr, uint8_t(lcr & ~uart_lcr_divisor));
+    pc_enable_interrupts();
+}
 
 }  // namespace
 
@@ -66,32 +155,12 @@ SerialOpenError uart_way_open(SerialSettings& s)
         return SerialOpenError::no_address;
     }
     if (s.port_irq == 0 || s.port_irq > 15) s.port_irq = (s.port_number == 0 || s.port_number == 2) ? 4 : 3;
-    const uint8_t irq = s.port_irq;
-
-    port.data = base;
-    port.ier = uint16_t(base + 1);
-    port.fcr_iir = uint16_t(base + 2);
-    port.lcr = uint16_t(base + 3);
-    port.mcr = uint16_t(base + 4);
-    port.lsr = uint16_t(base + 5);
-    port.msr = uint16_t(base + 6);
-    if (irq < 8) {
-        port.vector = uint8_t(irq + 8);
-        port.irq_mask_bit = uint8_t(1 << irq);
-        port.mask_port = 0x21;
-        port.command_port = 0x20;
-        port.second_eoi_port = 0;
-    } else {
-        port.vector = uint8_t(irq + 0x68);
-        port.irq_mask_bit = uint8_t(1 << (irq - 8));
-        port.mask_port = 0xA1;
-        port.command_port = 0xA0;
-        port.second_eoi_port = 0x20;
-    }
+    address_port(base, s.port_irq);
 
     // The caller's line is on the port the door was set up for.
-    pc_connect_line(base, irq);
+    pc_connect_line(base, s.port_irq);
 
+    // A UART keeps a zero written to its interrupt-enable register.
     port.saved_ier = pc_in(port.ier);
     pc_out(port.ier, 0);
     if (pc_in(port.ier) != 0) {
@@ -100,45 +169,9 @@ SerialOpenError uart_way_open(SerialSettings& s)
         return SerialOpenError::no_uart;
     }
 
-    pc_disable_interrupts();
-    port.saved_mask = pc_in(port.mask_port);
-    pc_out(port.mask_port, uint8_t(port.saved_mask | port.irq_mask_bit));
-    pc_enable_interrupts();
-
-    uart_way_clear_outbound();
-    uart_way_clear_inbound();
-
-    port.saved_vector = pc_get_vector(port.vector);
-    pc_set_vector(port.vector, pc_routine_address(serial_interrupt));
-
-    pc_out(port.lcr, 0x03);
-
-    pc_disable_interrupts();
-    port.saved_mcr = pc_in(port.mcr);
-    pc_out(port.mcr, uint8_t((port.saved_mcr & 0x01) | 0x0A));
-    if (!s.fifo_disabled) {
-        port.fifo_control = uint8_t(0x01 | trigger_bits(s.fifo_trigger_size));
-        pc_out(port.fcr_iir, port.fifo_control);
-        port.fifo_present = pc_in(port.fcr_iir) & 0xC0;
-    }
-    pc_enable_interrupts();
-
-    pc_out(port.ier, 0x01);
-
-    pc_disable_interrupts();
-    pc_out(port.mask_port, uint8_t(pc_in(port.mask_port) & ~port.irq_mask_bit));
-    pc_enable_interrupts();
-
-    if (s.baud_rate != 0 && 115200 % s.baud_rate == 0) {
-        uint16_t divisor = uint16_t(115200 / s.baud_rate);
-        pc_disable_interrupts();
-        uint8_t lcr = pc_in(port.lcr);
-        pc_out(port.lcr, uint8_t(lcr | 0x80));
-        pc_out(port.data, uint8_t(divisor & 0xFF));
-        pc_out(port.ier, uint8_t(divisor >> 8));
-        pc_out(port.lcr, uint8_t(lcr & 0x7F));
-        pc_enable_interrupts();
-    }
+    take_interrupt();
+    set_up_uart(s);
+    set_divisor(s.baud_rate);
     return SerialOpenError::none;
 }
 
@@ -162,37 +195,37 @@ void serial_interrupt()
 {
     for (;;) {
         uint8_t id = pc_in(port.fcr_iir);
-        if (id & 0x01) break;
+        if (id & uart_iir_none) break;
         switch ((id >> 1) & 0x03) {
-        case 0: pc_in(port.msr); break;
-        case 1:
+        case modem_status: pc_in(port.msr); break;
+        case transmit_empty:
             if (port.tx_ring.count == 0) {
-                pc_out(port.ier, uint8_t(pc_in(port.ier) & ~0x02));
+                pc_out(port.ier, uint8_t(pc_in(port.ier) & ~uart_ier_transmit));
                 break;
             }
-            if (!(pc_in(port.lsr) & 0x20)) break;
+            if (!(pc_in(port.lsr) & uart_lsr_thre)) break;
             pc_out(port.data, ring_take(port.tx_ring));
             break;
-        case 2: {
+        case data_received: {
             uint8_t byte = pc_in(port.data);
             ring_put(port.rx_ring, byte);  // a full ring drops the newest byte
             if (!port.receive_held && ring_room(port.rx_ring) <= hold_room()) set_rts(false);
             break;
         }
-        default: pc_in(port.lsr); break;
+        case line_status: pc_in(port.lsr); break;
         }
     }
-    pc_out(port.command_port, 0x20);
-    if (port.second_eoi_port) pc_out(port.second_eoi_port, 0x20);
+    pc_out(port.command_port, pic_end_of_interrupt);
+    if (port.second_eoi_port) pc_out(port.second_eoi_port, pic_end_of_interrupt);
 }
 
-bool uart_way_carrier() { return pc_in(port.msr) & 0x80; }
+bool uart_way_carrier() { return pc_in(port.msr) & uart_msr_dcd; }
 
 void uart_way_set_dtr(bool raise)
 {
     pc_disable_interrupts();
     uint8_t mcr = pc_in(port.mcr);
-    pc_out(port.mcr, raise ? uint8_t(mcr | 0x01) : uint8_t(mcr & ~0x01));
+    pc_out(port.mcr, raise ? uint8_t(mcr | uart_mcr_dtr) : uint8_t(mcr & ~uart_mcr_dtr));
     pc_enable_interrupts();
 }
 
@@ -205,7 +238,7 @@ bool uart_way_inbound_pending() { return port.rx_ring.count > 0; }
 void uart_way_clear_outbound()
 {
     pc_disable_interrupts();
-    if (port.fifo_present) pc_out(port.fcr_iir, uint8_t(port.fifo_control | 0x04));
+    if (port.fifo_present) pc_out(port.fcr_iir, uint8_t(port.fifo_control | uart_fcr_clear_transmit));
     ring_clear(port.tx_ring);
     pc_enable_interrupts();
 }
@@ -213,7 +246,7 @@ void uart_way_clear_outbound()
 void uart_way_clear_inbound()
 {
     pc_disable_interrupts();
-    if (port.fifo_present) pc_out(port.fcr_iir, uint8_t(port.fifo_control | 0x02));
+    if (port.fifo_present) pc_out(port.fcr_iir, uint8_t(port.fifo_control | uart_fcr_clear_receive));
     ring_clear(port.rx_ring);
     release_receive();
     pc_enable_interrupts();

@@ -42,6 +42,24 @@ enum UartRegister : uint8_t {
     uart_scratch = 7,
 };
 
+// The bits the driver and the model use, by register.
+enum : uint8_t {
+    uart_ier_receive = 0x01,   // data received
+    uart_ier_transmit = 0x02,  // transmit holding register empty
+    uart_iir_none = 0x01,      // no interrupt pending
+    uart_iir_fifos = 0xC0,     // the FIFOs are on
+    uart_fcr_enable = 0x01,
+    uart_fcr_clear_receive = 0x02,
+    uart_fcr_clear_transmit = 0x04,
+    uart_lcr_8n1 = 0x03,       // 8 data bits, no parity, 1 stop bit
+    uart_lcr_divisor = 0x80,   // the divisor latch in place of data and IER
+    uart_mcr_dtr = 0x01,
+    uart_mcr_rts = 0x02,
+    uart_mcr_out2 = 0x08,      // the interrupt line to the 8259
+    uart_lsr_thre = 0x20,      // transmit holding register empty
+    uart_msr_dcd = 0x80,       // carrier
+};
+
 constexpr int uart_fifo_size = 16;
 
 struct UartFifo {
