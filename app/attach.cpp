@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace vesk {
+
 namespace {
 
 // How long a door may take to greet a client.
@@ -456,3 +458,5 @@ int attach_main(int argc, char** argv)
     }
     return attach(argument);
 }
+
+}  // namespace vesk

@@ -5,5 +5,9 @@
 // lists the nodes whose doors offer a console, with their callers.
 #pragma once
 
+namespace vesk {
+
 // The arguments after "attach"; the exit status.
 int attach_main(int argc, char** argv);
+
+}  // namespace vesk

@@ -15,6 +15,8 @@
 #include "vesk/output.h"
 #include "vesk/session.h"
 
+namespace vesk {
+
 char config_name_arg[app_config_name_size];
 char node_dir[app_dir_size];
 char doors_tmp_path[app_path_size];
@@ -248,3 +250,5 @@ DosStream* app_open_text_retry(const char* path, const char* mode)
         door_release_slice();
     }
 }
+
+}  // namespace vesk

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vesk {
+
 struct DosStream;
 
 constexpr int app_config_name_size = 4096;   // the host's path limit (PATH_MAX)
@@ -57,3 +59,5 @@ DosStream* app_open_text_retry(const char* path, const char* mode);
 void app_report(const char* what, const char* path, const char* hint);
 // Shows a failure, then "Returning to the BBS", and ends with the status.
 [[noreturn]] void app_fail(const char* format, const char* path, int status);
+
+}  // namespace vesk

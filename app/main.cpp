@@ -7,6 +7,8 @@
 #include "app/language_door.h"
 #include "vesk/version.h"
 
+using namespace vesk;
+
 namespace {
 
 // The one source of --help and of the man page's synopsis, settings, drop

@@ -6,6 +6,8 @@
 #include "platform/host/fixed_text.h"
 #include "platform/host/little_endian.h"
 
+namespace vesk {
+
 void doors_tmp_decode(const uint8_t* bytes, DoorsTmpRecord& record)
 {
     using namespace doors_tmp_field;
@@ -63,3 +65,5 @@ void bbs_nwork_open(const char* name)
     text_append(file_name, name);
     bbs_nwork_file.open_named(file_name);
 }
+
+}  // namespace vesk

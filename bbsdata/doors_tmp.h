@@ -7,6 +7,8 @@
 
 #include "bbsdata/record_file.h"
 
+namespace vesk {
+
 // DoorsTmpRecord, 42 bytes.
 inline constexpr int32_t doors_tmp_record_size = 42;
 namespace doors_tmp_field {
@@ -38,3 +40,14 @@ void bbs_doors_tmp_close();
 inline constexpr int32_t nwork_record_size = 256;
 // Opens NWORK\ followed by the name in bbs_node_dir into bbs_nwork_file.
 void bbs_nwork_open(const char* name);
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::bbs_doors_tmp_load;
+using vesk::bbs_doors_tmp_set_language;
+using vesk::bbs_doors_tmp_language;
+using vesk::bbs_doors_tmp_save;
+using vesk::bbs_doors_tmp_close;
+using vesk::bbs_nwork_open;
+// End of the public names.

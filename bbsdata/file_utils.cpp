@@ -10,6 +10,8 @@
 #include "platform/host/ascii_text.h"
 #include "platform/dos/dos_file.h"
 
+namespace vesk {
+
 namespace {
 
 constexpr size_t copy_block_size = 61440;
@@ -77,3 +79,5 @@ char* bbs_capitalise_words(char* text)
 {
     return text ? ascii_capitalise_words(text) : text;
 }
+
+}  // namespace vesk

@@ -7,6 +7,8 @@
 
 #include "platform/host/little_endian.h"
 
+namespace vesk {
+
 void message_header_decode(const uint8_t* bytes, MessageHeader& header)
 {
     header.key = le_get_i32(bytes + header_field::key.offset);
@@ -114,3 +116,5 @@ int16_t bbs_hdr_find_match(uint32_t value, int32_t key)
         if (++n > count || !read_header(n, header)) return -1;
     }
 }
+
+}  // namespace vesk

@@ -8,6 +8,8 @@
 
 #include "bbsdata/record_file.h"
 
+namespace vesk {
+
 inline constexpr int32_t conference_record_size = 1024;
 inline constexpr int32_t network_record_size = 256;
 inline constexpr int32_t file_area_record_size = 4096;
@@ -48,3 +50,16 @@ int16_t bbs_hdr_find(int32_t key);
 int16_t bbs_hdr_find_from(int32_t key);
 // The first header whose key is K or greater and whose match field is V.
 int16_t bbs_hdr_find_match(uint32_t value, int32_t key);
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::bbs_mconf_open;
+using vesk::bbs_network_open;
+using vesk::bbs_farea_open;
+using vesk::bbs_open_msg_hdr;
+using vesk::bbs_open_msg_file;
+using vesk::bbs_hdr_find;
+using vesk::bbs_hdr_find_from;
+using vesk::bbs_hdr_find_match;
+// End of the public names.

@@ -7,6 +7,8 @@
 #include "bbsdata/sysdat1.h"
 #include "platform/host/little_endian.h"
 
+namespace vesk {
+
 namespace {
 
 // Every field of the record, once, for both directions.
@@ -76,3 +78,5 @@ uint16_t bbs_node_default()
     bbs_node.close();
     return saved ? number : 0;
 }
+
+}  // namespace vesk

@@ -7,6 +7,8 @@
 
 #include "bbsdata/record_file.h"
 
+namespace vesk {
+
 inline constexpr int32_t node_record_size = 4096;
 inline constexpr int node_word_count = 6;  // the 16-bit fields 161 to 171
 namespace node_field {
@@ -52,3 +54,11 @@ bool bbs_node_save();
 // default NODE.DAT numbered with it. Returns the node number (of the new
 // file, or of the existing one), 0 when it could not be had.
 uint16_t bbs_node_default();
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::bbs_node_open;
+using vesk::bbs_node_save;
+using vesk::bbs_node_default;
+// End of the public names.

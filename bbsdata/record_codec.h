@@ -9,6 +9,8 @@
 #include "platform/host/fixed_text.h"
 #include "platform/host/little_endian.h"
 
+namespace vesk {
+
 // The field's bytes into an array of exactly the field's width, and back.
 template <typename T, size_t N>
 inline void codec_get(const uint8_t* bytes, RecordField field, T (&out)[N])
@@ -79,3 +81,5 @@ inline void codec_move(CodecEncode c, RecordField field, const uint32_t& value)
 {
     le_put_u32(c.bytes + field.offset, value);
 }
+
+}  // namespace vesk

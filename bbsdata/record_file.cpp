@@ -14,6 +14,8 @@
 #include "platform/host/fixed_text.h"
 #include "platform/host/process.h"
 
+namespace vesk {
+
 char bbs_node_dir[bbs_path_size];
 char bbs_main_dir[bbs_path_size];
 uint16_t bbs_share_active = 1;
@@ -315,3 +317,5 @@ BbsSequenceLock::~BbsSequenceLock()
     if (held_) dos_unlock(guard_, bbs_guard_offset, 1);
     dos_fclose(guard_);
 }
+
+}  // namespace vesk

@@ -17,6 +17,8 @@
 
 #include "platform/dos/dos_file.h"
 
+namespace vesk {
+
 // Texts of at most 80 characters plus the terminator.
 inline constexpr size_t bbs_path_size = 81;
 
@@ -172,3 +174,48 @@ private:
 };
 // The guard byte: beyond any record a 32-bit file position can reach.
 inline constexpr uint32_t bbs_guard_offset = 0x7FFFFFFEu;
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::bbs_path_size;
+using vesk::bbs_node_dir;
+using vesk::bbs_main_dir;
+using vesk::bbs_share_active;
+using vesk::bbs_conference_count;
+using vesk::bbs_file_area_count;
+using vesk::bbs_error_hook;
+using vesk::bbs_default_error;
+using vesk::bbs_open_attempts;
+using vesk::bbs_lock_attempts;
+using vesk::bbs_retry_ms;
+using vesk::bbs_record_passes;
+using vesk::bbs_sysdat1;
+using vesk::bbs_sysdat2;
+using vesk::bbs_node;
+using vesk::bbs_users;
+using vesk::bbs_users_idx;
+using vesk::bbs_alias_idx;
+using vesk::bbs_users_spm;
+using vesk::bbs_users_spf;
+using vesk::bbs_mconf;
+using vesk::bbs_network;
+using vesk::bbs_msg_hdr;
+using vesk::bbs_farea;
+using vesk::bbs_doors_tmp;
+using vesk::bbs_whoson;
+using vesk::bbs_nwork_file;
+using vesk::bbs_detect_share;
+using vesk::bbs_join_path;
+using vesk::bbs_dir_text;
+using vesk::bbs_file_exists;
+using vesk::bbs_open_shared;
+using vesk::bbs_open_or_create;
+using vesk::bbs_locked_read;
+using vesk::bbs_locked_write;
+using vesk::bbs_clear_bits;
+using vesk::bbs_startup;
+using vesk::bbs_at_exit;
+using vesk::bbs_add_exit_closer;
+using vesk::bbs_guard_offset;
+// End of the public names.

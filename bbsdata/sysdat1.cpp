@@ -6,6 +6,8 @@
 #include "bbsdata/record_codec.h"
 #include "platform/host/little_endian.h"
 
+namespace vesk {
+
 namespace {
 
 // Every field of the record, once, for both directions.
@@ -109,3 +111,5 @@ uint16_t bbs_raise_node_count()
     bbs_sysdat1.close();
     return count;
 }
+
+}  // namespace vesk

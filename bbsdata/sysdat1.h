@@ -6,6 +6,8 @@
 
 #include "bbsdata/record_file.h"
 
+namespace vesk {
+
 inline constexpr int32_t sysdat1_record_size = 4096;
 inline constexpr int sysdat1_archiver_pairs = 7;
 inline constexpr int sysdat1_word_count = 14;  // the 16-bit fields 1429 to 1455
@@ -57,3 +59,12 @@ void bbs_sysdat1_default();
 // Raises node_count by one as one guarded read-modify-write and returns the
 // new count; 0 when SYSDAT1.DAT could not be read or written.
 uint16_t bbs_raise_node_count();
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::bbs_sysdat1_open;
+using vesk::bbs_sysdat1_save;
+using vesk::bbs_sysdat1_default;
+using vesk::bbs_raise_node_count;
+// End of the public names.

@@ -6,6 +6,8 @@
 #include "platform/host/fixed_text.h"
 #include "platform/host/little_endian.h"
 
+namespace vesk {
+
 void sysdat2_decode(const uint8_t* bytes, Sysdat2Record& record)
 {
     using namespace sysdat2_field;
@@ -49,3 +51,5 @@ void bbs_sysdat2_default()
     bbs_sysdat2.write(1);
     bbs_sysdat2.close();
 }
+
+}  // namespace vesk

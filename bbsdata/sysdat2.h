@@ -6,6 +6,8 @@
 
 #include "bbsdata/record_file.h"
 
+namespace vesk {
+
 // Sysdat2Record, 256 bytes.
 inline constexpr int32_t sysdat2_record_size = 256;
 namespace sysdat2_field {
@@ -26,3 +28,11 @@ bool bbs_sysdat2_load();
 const char* bbs_sysdat2_main_dir();
 // Writes a default SYSDAT2.DAT (main_dir = node dir + "\") when none exists.
 void bbs_sysdat2_default();
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::bbs_sysdat2_load;
+using vesk::bbs_sysdat2_main_dir;
+using vesk::bbs_sysdat2_default;
+// End of the public names.

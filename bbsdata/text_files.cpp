@@ -10,6 +10,8 @@
 #include "bbsdata/record_file.h"
 #include "platform/host/clock.h"
 
+namespace vesk {
+
 int32_t bbs_file_length(DosStream* stream) { return stream ? dos_file_length(stream) : -1; }
 
 namespace {
@@ -260,3 +262,5 @@ int bbs_reader_open_count()
     for (const ReaderSlot& s : reader_table) open += s.in_use;
     return open;
 }
+
+}  // namespace vesk

@@ -8,6 +8,8 @@
 
 #include "platform/dos/dos_file.h"
 
+namespace vesk {
+
 // The file's length; the stream's position is kept. -1 on failure.
 int32_t bbs_file_length(DosStream* stream);
 
@@ -61,3 +63,22 @@ extern "C" void bbs_reader_close(BufferedReader* reader);
 void bbs_reader_close_all();
 // Readers open now.
 int bbs_reader_open_count();
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::bbs_file_length;
+using vesk::bbs_locked_getc;
+using vesk::bbs_locked_putc;
+using vesk::bbs_locked_gets;
+using vesk::bbs_locked_puts;
+using vesk::bbs_append_text;
+using vesk::bbs_locked_printf;
+using vesk::bbs_locked_read_string;
+using vesk::bbs_reader_open;
+using vesk::bbs_reader_getc;
+using vesk::bbs_reader_gets;
+using vesk::bbs_reader_close;
+using vesk::bbs_reader_close_all;
+using vesk::bbs_reader_open_count;
+// End of the public names.

@@ -11,6 +11,8 @@
 #include "platform/host/fixed_text.h"
 #include "platform/host/little_endian.h"
 
+namespace vesk {
+
 namespace {
 
 // Every field of each record, once, for both directions.
@@ -316,3 +318,5 @@ bool bbs_adjust_conf_counter_all(int16_t conference, int16_t amount)
         all = adjust_conf_record(bbs_user_conf_number(u, conference), amount) && all;
     return all;
 }
+
+}  // namespace vesk

@@ -15,6 +15,8 @@
 
 #include "bbsdata/record_file.h"
 
+namespace vesk {
+
 // UserRecord, 1024 bytes; record n is user n.
 inline constexpr int32_t user_record_size = 1024;
 namespace user_field {
@@ -120,3 +122,26 @@ bool bbs_adjust_conf_counter(const char* name, int16_t conference, int16_t amoun
 bool bbs_adjust_conf_counter_all(int16_t conference, int16_t amount);
 // Record number of user u's record for conference k, 32-bit arithmetic.
 int32_t bbs_user_conf_number(int32_t user, int32_t conference);
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::bbs_users_open;
+using vesk::bbs_users_spm_open;
+using vesk::bbs_users_spf_open;
+using vesk::bbs_index_open;
+using vesk::bbs_user_save;
+using vesk::bbs_user_conf_save;
+using vesk::bbs_name_hash;
+using vesk::bbs_next_slot;
+using vesk::bbs_index_failed;
+using vesk::bbs_index_find;
+using vesk::bbs_index_insert;
+using vesk::bbs_index_rename;
+using vesk::bbs_index_prepare;
+using vesk::bbs_find_user;
+using vesk::bbs_bump_counters;
+using vesk::bbs_adjust_conf_counter;
+using vesk::bbs_adjust_conf_counter_all;
+using vesk::bbs_user_conf_number;
+// End of the public names.

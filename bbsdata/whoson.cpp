@@ -7,6 +7,8 @@
 
 #include "platform/host/little_endian.h"
 
+namespace vesk {
+
 void bbs_whoson_open() { bbs_whoson.open_by_name(); }
 
 bool bbs_whoson_save(int32_t n)
@@ -115,3 +117,5 @@ int bbs_queue_put_text(int32_t n, const char* text)
 {
     return put_bytes(n, text ? text : "", text ? std::strlen(text) : 0);
 }
+
+}  // namespace vesk

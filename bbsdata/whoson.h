@@ -13,6 +13,8 @@
 
 #include "bbsdata/record_file.h"
 
+namespace vesk {
+
 inline constexpr int32_t whoson_record_size = 4096;
 inline constexpr int whoson_queue_size = 1024;
 namespace whoson_field {
@@ -41,3 +43,15 @@ bool bbs_queue_put(int32_t n, uint8_t byte);
 // Adds the bytes of the text up to its terminator, as many as fit, with one
 // save; the number stored, or -1 when the record is unusable.
 int bbs_queue_put_text(int32_t n, const char* text);
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::bbs_whoson_open;
+using vesk::bbs_whoson_save;
+using vesk::bbs_whoson_extend;
+using vesk::bbs_queue_pending;
+using vesk::bbs_queue_get;
+using vesk::bbs_queue_put;
+using vesk::bbs_queue_put_text;
+// End of the public names.

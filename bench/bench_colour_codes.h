@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+using namespace vesk;
+
 inline void bench_colour_codes()
 {
     door.colour_code_char = '`';

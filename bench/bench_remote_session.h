@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace vesk;
+
 inline void bench_remote_session(const std::string& line)
 {
     setenv("DOOR_LINE", line.c_str(), 1);

@@ -13,6 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace vesk;
+
 namespace {
 
 // A console on a pseudo-terminal whose output a thread reads away.

@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+using namespace vesk;
+
 namespace {
 
 constexpr size_t file_size = 1024 * 1024;

@@ -27,6 +27,8 @@
 #include <cstring>
 #include <string>
 
+using namespace vesk;
+
 namespace {
 
 uint8_t keys[256], sources[256];

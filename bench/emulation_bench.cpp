@@ -16,6 +16,8 @@
 
 #include <string>
 
+using namespace vesk;
+
 namespace {
 
 void render(benchmark::State& state, const std::string& bytes)

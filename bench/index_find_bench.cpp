@@ -19,6 +19,8 @@
 #include "bbsdata/users.h"
 #include "platform/host/fixed_text.h"
 
+using namespace vesk;
+
 namespace {
 
 constexpr int run_length = 1000;

@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+using namespace vesk;
+
 namespace {
 
 constexpr size_t data_size = 1024 * 1024;

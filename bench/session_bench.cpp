@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace vesk;
+
 namespace {
 
 FakeClock bench_clock;

@@ -18,6 +18,8 @@
 
 #include <cstring>
 
+using namespace vesk;
+
 namespace {
 
 class NullLine : public SerialDevice {

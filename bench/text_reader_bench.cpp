@@ -12,6 +12,8 @@
 #include "bbsdata/text_files.h"
 #include "platform/dos/dos_file.h"
 
+using namespace vesk;
+
 namespace {
 
 constexpr int file_size = 1 << 20;

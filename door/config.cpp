@@ -22,6 +22,8 @@
 #include "term/colour.h"
 #include "term/words.h"
 
+namespace vesk {
+
 const char* const door_builtin_config_keywords[47] = {
     "Node",
     "BBSDir",
@@ -535,3 +537,5 @@ void door_read_config()
     if (run.page_duration_given) door.page_duration = run.page_duration;
     if (run.door_dir_given) dos_change_directory(run.door_dir);
 }
+
+}  // namespace vesk

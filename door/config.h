@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vesk {
+
 // The built-in configuration reader for config_reader: reads the file
 // config_file_name names (47 keywords, a custom drop-file description) and
 // re-enters door_init; a missing file sets last_error error_no_file.
@@ -38,3 +40,17 @@ struct DoorTimeParts {
 // Reads up to three numbers separated by ":", ".", "," or ";"; moves the
 // position past what was read.
 DoorTimeParts door_parse_time(const char** position);
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::door_read_config;
+using vesk::door_config_file_exists;
+using vesk::door_config_file_state;
+using vesk::door_builtin_config_keywords;
+using vesk::door_builtin_custom_line_keywords;
+using vesk::door_parse_number;
+using vesk::door_parse_hex;
+using vesk::door_parse_bool;
+using vesk::door_parse_time;
+// End of the public names.

@@ -7,6 +7,8 @@
 #include "door/control.h"
 #include "platform/host/ascii_text.h"
 
+namespace vesk {
+
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -77,3 +79,5 @@ bool ConfigLineScanner::pending() const
 {
     return state != done && state != leading;
 }
+
+}  // namespace vesk

@@ -3,6 +3,8 @@
 
 #include "door/control.h"
 
+namespace vesk {
+
 // The scanner of configuration lines, fed one byte at a time. A line counts
 // up to 256 characters (the rest of a longer line is skipped up to its line
 // feed) and ends at a carriage return, a ";" or a NUL; what follows is
@@ -26,3 +28,5 @@ struct ConfigLineScanner {
     // Whether bytes of an unfinished line are waiting.
     bool pending() const;
 };
+
+}  // namespace vesk

@@ -6,6 +6,10 @@
 
 #include <stdint.h>
 
+#ifdef __cplusplus
+namespace vesk {
+#endif
+
 typedef void (*DoorHook)(void);
 typedef void (*DoorLayoutProc)(uint8_t message);
 typedef void (*DoorConfigLineHook)(const char* keyword, const char* value);
@@ -429,9 +433,39 @@ extern DoorControl door;
 #ifdef __cplusplus
 }
 
+}  // namespace vesk
 #include <string>
+namespace vesk {
 
 // The sysop's name when neither the drop file nor the configuration gives one.
 inline constexpr char door_default_sysop_name[] = "Sysop";
 
+#endif
+
+#ifdef __cplusplus
+}  // namespace vesk
+#endif
+
+#ifdef __cplusplus
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::door_line_slot_count;
+using vesk::door_line_slot_size;
+using vesk::door_config_keyword_count;
+using vesk::door_custom_line_kind_count;
+using vesk::door_colour_word_count;
+using vesk::door_keyword_size;
+using vesk::door_log_message_count;
+using vesk::door_status_key_count;
+using vesk::door_sysop_hotkey_max;
+using vesk::door_exit_normal;
+using vesk::door_exit_carrier;
+using vesk::door_exit_sysop_hangup;
+using vesk::door_exit_time;
+using vesk::door_exit_inactivity;
+using vesk::door_exit_sysop_drop;
+using vesk::door_info_file_name_count;
+using vesk::door_no_port;
+using vesk::door;
+using vesk::door_default_sysop_name;
+// End of the public names.
 #endif

@@ -16,6 +16,8 @@
 #include "platform/host/fixed_text.h"
 #include "platform/host/process.h"
 
+namespace vesk {
+
 const char* const door_builtin_info_file_names[door_info_file_name_count] = {
     "DORINFO1.DEF", "DORINFO1.DEF", "CHAIN.TXT", "SFDOORS.DAT", "DOOR.SYS", "CALLINFO.BBS", "DOOR32.SYS",
 };
@@ -226,3 +228,5 @@ void door_line_from_drop_file()
                   door_rt.door32_comm_type == door32_comm_telnet ? "telnet" : "fd", long(door_rt.door32_handle));
     host_setenv("DOOR_LINE", setting);
 }
+
+}  // namespace vesk

@@ -8,6 +8,8 @@
 
 #include "door/control.h"
 
+namespace vesk {
+
 struct DosStream;
 
 // What the drop-file search's listing of info_file_dir showed of
@@ -45,3 +47,5 @@ std::string door_join_path(const char* dir, const char* name);
 bool door_ends_with(const char* text, const char* ending);
 
 extern const char* const door_builtin_info_file_names[door_info_file_name_count];
+
+}  // namespace vesk

@@ -20,6 +20,8 @@
 #include "platform/host/fixed_text.h"
 #include "term/words.h"
 
+namespace vesk {
+
 namespace {
 
 // How a line is read.
@@ -779,3 +781,5 @@ bool door_format_write_back(const KeptDropFile& file, std::string& out)
     out += file.tail;
     return true;
 }
+
+}  // namespace vesk

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace vesk {
+
 struct DosStream;
 
 struct DropFileTable;
@@ -58,3 +60,5 @@ bool door_read_text_format(DosStream* stream, TextFormat format, KeptDropFile& f
 // when info_type names no text format that is written back (nothing read,
 // EXITINFO.BBS, or a format the door never rewrites).
 bool door_format_write_back(const KeptDropFile& file, std::string& out);
+
+}  // namespace vesk

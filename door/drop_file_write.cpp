@@ -13,6 +13,8 @@
 #include "door/runtime.h"
 #include "platform/dos/file_replace.h"
 
+namespace vesk {
+
 namespace {
 
 std::string in_place_line(const char* path, const std::string& why)
@@ -45,3 +47,5 @@ bool door_write_back_drop_file(std::string* said)
     if (said) *said = why;
     return ok;
 }
+
+}  // namespace vesk

@@ -25,6 +25,8 @@
 #include "term/input.h"
 #include "term/screen_state.h"
 
+namespace vesk {
+
 namespace {
 
 struct HangUpBox {
@@ -146,3 +148,5 @@ void door_exit_hook()
     door_rt.exiting_from_hook = 1;
     door_exit(door.errorlevels_custom ? door.errorlevel_unexpected : 6, 0);
 }
+
+}  // namespace vesk

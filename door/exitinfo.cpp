@@ -17,6 +17,8 @@
 #include "platform/host/little_endian.h"
 #include "session/status_line.h"
 
+namespace vesk {
+
 namespace {
 
 // EXITINFO.BBS as opened, an absolute host path (empty when none was read):
@@ -517,3 +519,5 @@ bool door_write_back_exitinfo(std::string* failure, std::string* note)
     if (failure) *failure = std::string("Unable to write back ") + path + " (" + error + "); the old file is kept";
     return false;
 }
+
+}  // namespace vesk

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vesk {
+
 struct ExitinfoListing;
 
 // Reads EXITINFO.BBS from info_file_dir when it is there. A listing from the
@@ -30,3 +32,5 @@ constexpr int exitinfo_names_size = 644;
 constexpr int exitinfo_extended_size = 1493;
 constexpr int exitinfo_extension_size = 1017;
 constexpr int exitinfo_large_size = 2363;
+
+}  // namespace vesk

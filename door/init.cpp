@@ -35,6 +35,8 @@
 #include "term/input.h"
 #include "term/output.h"
 
+namespace vesk {
+
 namespace {
 
 const char fatal_memory[] = "Critical Error [RavoDodoz]: Not enough memory.\n";
@@ -325,3 +327,5 @@ void door_open_serial_port()
     door.receive_buffer_size = settings.receive_buffer_size;
     door.transmit_buffer_size = settings.transmit_buffer_size;
 }
+
+}  // namespace vesk

@@ -16,6 +16,8 @@
 #include "platform/dos/log_file.h"
 #include "platform/host/process.h"
 
+namespace vesk {
+
 void (*door_log_write)(uint16_t message) = nullptr;
 void (*door_log_close)(uint16_t errorlevel) = nullptr;
 void (*door_log_text)(const char* text) = nullptr;
@@ -210,3 +212,5 @@ bool door_log_install()
     write_events({message_line(door_log_entering, door.user_name)});
     return true;
 }
+
+}  // namespace vesk

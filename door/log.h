@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vesk {
+
 // The log messages by number: door_log_write's message and the index of
 // log_messages. The five causes of the end come in the order of exit_cause
 // (less one); the errorlevel message fills in the number.
@@ -50,3 +52,28 @@ bool door_log_install();
 // one) filled by value and "%%" made "%"; no other part of the text is taken
 // as a format.
 std::string door_log_fill(const char* text, const char* value);
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::door_log_carrier_lost;
+using vesk::door_log_sysop_hangup;
+using vesk::door_log_time_up;
+using vesk::door_log_inactivity;
+using vesk::door_log_sysop_drop;
+using vesk::door_log_errorlevel;
+using vesk::door_log_shell_starts;
+using vesk::door_log_shell_ends;
+using vesk::door_log_paging;
+using vesk::door_log_chat_starts;
+using vesk::door_log_chat_ends;
+using vesk::door_log_entering;
+using vesk::door_log_chat_reason;
+using vesk::door_log_exiting;
+using vesk::door_log_write;
+using vesk::door_log_close;
+using vesk::door_log_text;
+using vesk::door_builtin_log_messages;
+using vesk::door_log_install;
+using vesk::door_log_fill;
+// End of the public names.

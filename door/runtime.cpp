@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace vesk {
+
 DoorRuntimeState door_rt{};
 
 void door_runtime_reset()
@@ -15,3 +17,5 @@ void door_runtime_reset()
     door_log_reset();
     door_exitinfo_reset();
 }
+
+}  // namespace vesk

@@ -10,6 +10,8 @@
 #include "door/drop_file_formats.h"
 #include "door/init.h"
 
+namespace vesk {
+
 struct DosStream;
 
 struct DoorRuntimeState {
@@ -72,3 +74,5 @@ void door_input_reset();
 void door_emulation_reset_all();
 void door_log_reset();
 void door_exitinfo_reset();
+
+}  // namespace vesk

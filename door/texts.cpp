@@ -6,6 +6,8 @@
 
 #include "door/control.h"
 
+namespace vesk {
+
 namespace {
 
 struct BuiltinText {
@@ -73,3 +75,5 @@ void door_set_builtin_texts()
 {
     for (const BuiltinText& entry : builtin_texts) door.*entry.field = entry.text;
 }
+
+}  // namespace vesk

@@ -39,6 +39,8 @@
 #include "platform/host/fixed_text.h"
 #include "platform/host/little_endian.h"
 
+using namespace vesk;
+
 namespace fs = std::filesystem;
 
 namespace {

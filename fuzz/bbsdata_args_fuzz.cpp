@@ -22,6 +22,8 @@
 #include "platform/dos/dos_path.h"
 #include "platform/host/process.h"
 
+using namespace vesk;
+
 int bbsdata_main(int argc, char** argv);
 
 namespace fs = std::filesystem;

@@ -10,6 +10,8 @@
 #include "platform/host/charset.h"
 #include "platform/host/telnet.h"
 
+using namespace vesk;
+
 namespace {
 
 struct Result {

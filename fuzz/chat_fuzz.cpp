@@ -13,6 +13,8 @@
 #include "fuzz/fuzz_files.h"
 #include "session/chat.h"
 
+using namespace vesk;
+
 namespace {
 
 struct Model {

@@ -27,6 +27,8 @@
 #include "fuzz/fuzz_session.h"
 #include "term/colour.h"
 
+using namespace vesk;
+
 namespace {
 
 std::string config_path;

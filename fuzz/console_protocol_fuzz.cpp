@@ -10,6 +10,8 @@
 #include "platform/console/console_protocol.h"
 #include "platform/pc/video.h"
 
+using namespace vesk;
+
 namespace {
 
 template <typename Parse, typename Take>

@@ -28,6 +28,8 @@
 #include "fuzz/fuzz_session.h"
 #include "term/display_file.h"
 
+using namespace vesk;
+
 namespace {
 
 constexpr const char* prompt = "Continue? [Y/n/=]";

@@ -15,6 +15,8 @@
 #include "fuzz/fuzz_files.h"
 #include "platform/host/line.h"
 
+using namespace vesk;
+
 namespace {
 
 struct Model {

@@ -21,6 +21,8 @@
 #include "fuzz/fuzz_files.h"
 #include "platform/dos/dos_path.h"
 
+using namespace vesk;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -30,6 +30,8 @@
 #include "fuzz/fuzz_files.h"
 #include "platform/host/ascii_text.h"
 
+using namespace vesk;
+
 namespace {
 
 char* slots[door_line_slot_count];

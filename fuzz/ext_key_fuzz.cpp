@@ -8,6 +8,8 @@
 #include "fuzz/fuzz_session.h"
 #include "term/input.h"
 
+using namespace vesk;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_session_start();

@@ -19,6 +19,8 @@
 #include <deque>
 #include <string>
 
+using namespace vesk;
+
 class FuzzLine : public SerialDevice {
 public:
     std::deque<uint8_t> inbound;

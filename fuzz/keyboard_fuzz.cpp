@@ -7,6 +7,8 @@
 
 #include "platform/console/keyboard.h"
 
+using namespace vesk;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint16_t> whole = keyboard_decode(data, size);

@@ -14,6 +14,8 @@
 #include "fuzz/fuzz_files.h"
 #include "platform/host/fixed_text.h"
 
+using namespace vesk;
+
 namespace {
 
 std::vector<std::string> model(const uint8_t* data, size_t size)

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vesk {
+
 namespace {
 
 struct ScreenState {
@@ -421,3 +423,5 @@ void screen_delete_window(int left, int top, int right, int bottom, uint8_t* buf
     screen_put_text(left, top, right, bottom, buffer);
     std::free(buffer);
 }
+
+}  // namespace vesk

@@ -9,6 +9,8 @@
 
 #include "platform/pc/video.h"
 
+namespace vesk {
+
 struct ScreenTextInfo {
     uint8_t window_left, window_top, window_right, window_bottom;  // 1-based screen
     uint8_t attribute;
@@ -41,3 +43,5 @@ int screen_move_text(int left, int top, int right, int bottom, int dest_column, 
 uint8_t* screen_create_window(int left, int top, int right, int bottom, uint8_t frame_attribute,
                               const char* title, uint8_t title_attribute);
 void screen_delete_window(int left, int top, int right, int bottom, uint8_t* buffer);
+
+}  // namespace vesk

@@ -5,6 +5,8 @@
 #include "platform/host/little_endian.h"
 #include "serial/waits.h"
 
+namespace vesk {
+
 namespace {
 
 uint16_t port = 0;
@@ -111,3 +113,5 @@ void fossil_way_send_buffer(const uint8_t* bytes, uint16_t length)
         if (length == 0 || !room.round(has_room)) break;
     }
 }
+
+}  // namespace vesk

@@ -6,6 +6,8 @@
 
 #include "serial/serial.h"
 
+namespace vesk {
+
 // Initialises the driver; false when no driver answers 1954h. Sets the
 // rate from the rate-code table unless it is to be kept.
 bool fossil_way_open(const SerialSettings& settings);
@@ -21,3 +23,5 @@ void fossil_way_clear_inbound();
 uint8_t fossil_way_get_char();
 void fossil_way_send_char(uint8_t ch);
 void fossil_way_send_buffer(const uint8_t* bytes, uint16_t length);
+
+}  // namespace vesk

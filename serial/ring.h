@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+namespace vesk {
+
 struct SerialRing {
     uint8_t* buffer = nullptr;
     uint16_t size = 0;
@@ -70,3 +72,5 @@ inline void ring_put_block(SerialRing& ring, const uint8_t* bytes, uint16_t n)
     }
     ring.count = uint16_t(ring.count + n);
 }
+
+}  // namespace vesk

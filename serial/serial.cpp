@@ -10,6 +10,8 @@
 #include "serial/uart_way.h"
 #include "serial/waits.h"
 
+namespace vesk {
+
 namespace {
 
 // One way of driving the port, as a record of its operations.
@@ -215,3 +217,5 @@ void serial_send_buffer(const uint8_t* bytes, uint16_t length)
     if (device) return device->send(bytes, length);
     if (way) way->send_buffer(bytes, length);
 }
+
+}  // namespace vesk

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+namespace vesk {
+
 // A stand-in for the port (tests, benchmarks): every operation goes to it.
 class SerialDevice {
 public:
@@ -95,3 +97,5 @@ uint8_t serial_get_char();
 void serial_send_char(uint8_t ch);
 // Returns once every byte has been handed over.
 void serial_send_buffer(const uint8_t* bytes, uint16_t length);
+
+}  // namespace vesk

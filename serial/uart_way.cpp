@@ -4,6 +4,8 @@
 
 #include "serial/waits.h"
 
+namespace vesk {
+
 namespace {
 
 SerialPortState port;
@@ -302,3 +304,5 @@ void uart_way_send_buffer(const uint8_t* bytes, uint16_t length)
         if (length == 0 || !room.round(ring_has_room)) break;
     }
 }
+
+}  // namespace vesk

@@ -10,6 +10,8 @@
 #include "serial/ring.h"
 #include "serial/serial.h"
 
+namespace vesk {
+
 // The driver's private record.
 struct SerialPortState {
     uint16_t data = 0, ier = 0, fcr_iir = 0, lcr = 0, mcr = 0, lsr = 0, msr = 0;
@@ -51,3 +53,5 @@ void uart_way_clear_inbound();
 uint8_t uart_way_get_char();
 void uart_way_send_char(uint8_t ch);
 void uart_way_send_buffer(const uint8_t* bytes, uint16_t length);
+
+}  // namespace vesk

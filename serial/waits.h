@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vesk {
+
 // One run of the session kernel.
 void serial_run_kernel();
 // One release of the time slice.
@@ -22,3 +24,5 @@ public:
 private:
     int64_t until_ms_ = -1;  // -1: no end
 };
+
+}  // namespace vesk

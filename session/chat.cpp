@@ -19,6 +19,8 @@
 #include "term/input.h"
 #include "term/output.h"
 
+namespace vesk {
+
 namespace {
 
 constexpr uint8_t key_backspace = 8;
@@ -258,3 +260,5 @@ void door_chat()
     }
     delete[] work;
 }
+
+}  // namespace vesk

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace vesk {
+
 // The shared line of chat: the word being typed and the count of printable
 // characters on the line, whichever side typed them.
 constexpr int chat_word_max = 70;
@@ -35,3 +37,10 @@ bool paging_allowed(uint8_t mode, uint16_t start, uint16_t end, int minute_of_da
 extern "C" void door_page();
 // Chat between the sysop and the caller until the sysop ends it.
 extern "C" void door_chat();
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::door_page;
+using vesk::door_chat;
+// End of the public names.

@@ -27,6 +27,8 @@
 
 #include <algorithm>
 
+namespace vesk {
+
 namespace {
 
 
@@ -360,3 +362,5 @@ void door_note_display_key(uint8_t byte)
     else if (door_is_pause_key(key))
         kernel.display_request = door_display_pause;
 }
+
+}  // namespace vesk

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace vesk {
+
 // One round of the session's housekeeping: carrier, time, inactivity, the
 // sysop's keys, the status line, the caller's bytes into the input buffer.
 // May end the session (door_end_session). A door's own long loops call it.
@@ -34,3 +36,19 @@ void door_note_display_key(uint8_t byte);
 int door_kernel_quiet_ms();
 // Asks the kernel to redraw the status line's changing fields at its next run.
 void door_request_status_refresh();
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::door_kernel;
+using vesk::door_kernel_running;
+using vesk::door_display_stop;
+using vesk::door_display_pause;
+using vesk::door_take_display_request;
+using vesk::door_clear_display_request;
+using vesk::door_is_stop_key;
+using vesk::door_is_pause_key;
+using vesk::door_note_display_key;
+using vesk::door_kernel_quiet_ms;
+using vesk::door_request_status_refresh;
+// End of the public names.

@@ -30,6 +30,8 @@
 #include "term/input.h"
 #include "term/screen_state.h"
 
+namespace vesk {
+
 namespace {
 
 
@@ -281,3 +283,5 @@ const char* door_command_interpreter()
     const char* comspec = host_getenv("COMSPEC");
     return comspec ? comspec : host_command_interpreter();
 }
+
+}  // namespace vesk

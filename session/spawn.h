@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace vesk {
+
 enum : uint8_t { door_spawn_wait = 0 };
 
 // The three take a mode (only door_spawn_wait), the program's path, an
@@ -51,3 +53,13 @@ bool spawn_command_tail(const char* const* arguments, uint8_t (&tail)[spawn_tail
 // each with its NUL, take at most 32766 bytes.
 constexpr int spawn_environment_max = 32766;
 bool spawn_environment_fits(const char* const* environment);
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::door_spawn_wait;
+using vesk::door_spawn;
+using vesk::door_run_program;
+using vesk::door_shell;
+using vesk::door_command_interpreter;
+// End of the public names.

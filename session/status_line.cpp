@@ -13,6 +13,8 @@
 #include "screen/screen.h"
 #include "term/screen_state.h"
 
+namespace vesk {
+
 uint8_t status_page = status_page_off;
 
 namespace {
@@ -193,3 +195,5 @@ void door_set_statusline(int8_t page)
     screen_set_attrib(saved.attribute);
     screen_gotoxy(saved.cursor_column, cursor_row);
 }
+
+}  // namespace vesk

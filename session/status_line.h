@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vesk {
+
 // Pages 0 to 7 are drawn by the layout procedure; the off page blanks the
 // two rows and gives the output the whole screen. paging_status_page holds
 // status_page_unchanged when paging is to leave the page as it is.
@@ -29,3 +31,10 @@ extern "C" void door_set_statusline(int8_t page);
 void door_status_builtin_layout(uint8_t message);
 // The page now shown, 0 to 8; 8 until start-up selects a page.
 extern uint8_t status_page;
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::door_set_statusline;
+using vesk::door_status_builtin_layout;
+// End of the public names.

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace vesk {
+
 const char* const door_builtin_colour_names[12] = {
     "BLACK", "BLUE", "GREEN", "CYAN", "RED", "MAGENTA",
     "YELLOW", "WHITE", "BROWN", "GREY", "BRIGHT", "FLASHING",
@@ -123,3 +125,5 @@ ColourReading parse(const char* description, char terminator)
 }
 
 }  // namespace
+
+}  // namespace vesk

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace vesk {
+
 // The built-in colour words by index.
 extern const char* const door_builtin_colour_names[12];
 
@@ -19,3 +21,11 @@ struct ColourReading {
     const char* end;
 };
 ColourReading door_read_colour(const char* description, char terminator);
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::door_builtin_colour_names;
+using vesk::door_parse_colour;
+using vesk::door_read_colour;
+// End of the public names.

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace vesk {
+
 namespace {
 
 constexpr int piece_limit = 255;
@@ -483,3 +485,5 @@ char door_hotkey_menu(const char* name, const char* hotkeys, uint8_t wait)
     discard_outbound();
     return answer;
 }
+
+}  // namespace vesk

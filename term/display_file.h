@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace vesk {
+
 struct DosStream;
 
 // The kinds of display file, best first.
@@ -44,3 +46,12 @@ struct PageCounter {
     uint16_t lines = 2;
 };
 bool page_counter_line_end(PageCounter& counter, uint16_t screen_length);
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::door_find_display_file;
+using vesk::door_send_file;
+using vesk::door_page_prompt;
+using vesk::door_hotkey_menu;
+// End of the public names.

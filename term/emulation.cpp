@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vesk {
+
 namespace {
 
 enum class EmuState : uint8_t {
@@ -809,3 +811,5 @@ void door_emulation_reset_all()
     out.remote_length = 0;
     hooks = default_hooks;
 }
+
+}  // namespace vesk

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vesk {
+
 // The side effects of the display-file codes: waiting for Enter (Ctrl-A)
 // and ending the door (Ctrl-K X). Tests install their own.
 struct EmulationHooks {
@@ -35,3 +37,15 @@ void door_fill_area(int left, int top, int right, int bottom, char ch);
 // Back to plain text at the start of a display file: the ANSI and AVATAR
 // states, insert mode and the form-feed colour. The saved cursor stays.
 void door_emulation_reset();
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::door_emulation_install_hooks;
+using vesk::door_emulate_text;
+using vesk::door_emulate_bytes;
+using vesk::door_disp_emu;
+using vesk::door_emulate;
+using vesk::door_fill_area;
+using vesk::door_emulation_reset;
+// End of the public names.

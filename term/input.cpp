@@ -17,6 +17,8 @@
 #include <climits>
 #include <vector>
 
+namespace vesk {
+
 // The codes of term/keys.h are the sysop's keyboard's.
 constexpr bool same_code(int door_code, uint16_t bios_code) { return door_code == bios_code; }
 static_assert(same_code(door_key_up, bios_key_up) && same_code(door_key_down, bios_key_down) &&
@@ -274,3 +276,5 @@ void door_wait_drain(uint16_t limit_ticks)
         clock_delay_ms(clock_tick_ms);
     }
 }
+
+}  // namespace vesk

@@ -7,6 +7,8 @@
 
 #include "term/keys.h"
 
+namespace vesk {
+
 // Adds a key to the input buffer (the kernel's step); source_local 1 for the
 // sysop's keyboard. A full buffer (255 keys) drops the newest key.
 void door_buffer_key(uint8_t key, uint8_t source_local);
@@ -53,3 +55,22 @@ extern "C" void door_wait_drain(uint16_t limit_ticks);
 // How long the runtime lets what was sent reach the caller before the line
 // drops or a child program starts: 192 timer ticks, about 10.5 seconds.
 constexpr uint16_t door_drain_limit_ticks = 192;
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::door_buffer_key;
+using vesk::door_input_room;
+using vesk::door_fetch_key;
+using vesk::door_get_key;
+using vesk::door_get_key_ms;
+using vesk::door_get_ext_key;
+using vesk::door_clear_input;
+using vesk::door_input_str;
+using vesk::door_get_answer;
+using vesk::door_carrier;
+using vesk::door_set_dtr;
+using vesk::door_release_slice;
+using vesk::door_wait_drain;
+using vesk::door_drain_limit_ticks;
+// End of the public names.

@@ -5,6 +5,10 @@
 // terminal.
 #pragma once
 
+#ifdef __cplusplus
+namespace vesk {
+#endif
+
 enum {
     door_no_key = -1,  // nothing came within the time
     door_key_f1 = 0x3B00,
@@ -30,3 +34,35 @@ enum {
     door_key_insert = 0x5200,
     door_key_delete = 0x5300,
 };
+
+#ifdef __cplusplus
+}  // namespace vesk
+#endif
+
+#ifdef __cplusplus
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::door_no_key;
+using vesk::door_key_f1;
+using vesk::door_key_f2;
+using vesk::door_key_f3;
+using vesk::door_key_f4;
+using vesk::door_key_f5;
+using vesk::door_key_f6;
+using vesk::door_key_f7;
+using vesk::door_key_f8;
+using vesk::door_key_f9;
+using vesk::door_key_f10;
+using vesk::door_key_f11;
+using vesk::door_key_f12;
+using vesk::door_key_home;
+using vesk::door_key_up;
+using vesk::door_key_page_up;
+using vesk::door_key_left;
+using vesk::door_key_right;
+using vesk::door_key_end;
+using vesk::door_key_down;
+using vesk::door_key_page_down;
+using vesk::door_key_insert;
+using vesk::door_key_delete;
+// End of the public names.
+#endif

@@ -22,6 +22,8 @@
 #include <new>
 #include <string>
 
+namespace vesk {
+
 namespace {
 
 constexpr int printf_buffer_size = 512;
@@ -324,3 +326,5 @@ void door_repeat(char ch, uint8_t count)
         send_remote(copies, count);
     }
 }
+
+}  // namespace vesk

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace vesk {
+
 // Formatted text of any length to both sides. After formatting, a colour
 // description between two colour_code_char (backticks) and attrib_code_char
 // (@) with the next byte as a raw attribute are colour codes, in the
@@ -43,3 +45,18 @@ extern "C" void door_set_cursor(int16_t row, int16_t column);
 
 // count copies of ch (0 to 255) to both sides; AVATAR gets one command.
 extern "C" void door_repeat(char ch, uint8_t count);
+
+}  // namespace vesk
+
+// The public names of this header, for doors (the rest is vesk::NAME).
+using vesk::door_printf;
+using vesk::door_disp;
+using vesk::door_disp_str;
+using vesk::door_putch;
+using vesk::door_send_remote_char;
+using vesk::door_set_attrib;
+using vesk::door_clr_scr;
+using vesk::door_clr_eol;
+using vesk::door_set_cursor;
+using vesk::door_repeat;
+// End of the public names.

@@ -4,6 +4,8 @@
 
 #include "screen/screen.h"
 
+namespace vesk {
+
 namespace {
 
 ScreenTextInfo saved_state{1, 1, 80, 25, 7, 1, 1};
@@ -19,3 +21,5 @@ void door_restore_screen_state()
     screen_set_attrib(saved_state.attribute);
     screen_gotoxy(saved_state.cursor_column, saved_state.cursor_row);
 }
+
+}  // namespace vesk

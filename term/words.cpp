@@ -6,6 +6,8 @@
 
 #include "platform/host/ascii_text.h"
 
+namespace vesk {
+
 char* door_first_word(const char* text, char* out)
 {
     if (!out) return out;
@@ -32,3 +34,5 @@ void door_proper_name(char* text)
     size_t n = strlen(text);
     if (text[n - 1] == '\n') text[n - 1] = '\0';
 }
+
+}  // namespace vesk

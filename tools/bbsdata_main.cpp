@@ -28,6 +28,8 @@
 #include "platform/host/process.h"
 #include "vesk/version.h"
 
+using namespace vesk;
+
 namespace {
 
 constexpr int status_ok = 0;

@@ -119,7 +119,14 @@ extern void (*door_log_text)(const char* text);
 
 /* Shared text files of the data library. */
 
+#ifdef __cplusplus
+namespace vesk {
+struct BufferedReader;
+}
+typedef vesk::BufferedReader BufferedReader;
+#else
 typedef struct BufferedReader BufferedReader;
+#endif
 /* Appends the text to the file at the DOS path in one write under the lock
  * over the whole file; 0, or -1. */
 int bbs_append_text(const char* path, const char* text);

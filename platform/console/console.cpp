@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace vesk {
+
 namespace {
 
 // The console's terminal; -1 without a console.
@@ -148,3 +150,5 @@ void console_before_message()
         }
     }
 }
+
+}  // namespace vesk

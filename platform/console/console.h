@@ -5,6 +5,8 @@
 // terminal device. A console that cannot be set up means no console.
 #pragma once
 
+namespace vesk {
+
 // Opens the console as DOOR_CONSOLE says; returns whether there is one.
 bool console_open(bool local_session);
 void console_close();
@@ -24,3 +26,5 @@ int console_terminal_fd();
 // error, when the console is that terminal, so the message is not written
 // into the door's screen (or an alternate screen) and lost at exit.
 void console_before_message();
+
+}  // namespace vesk

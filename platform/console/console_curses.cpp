@@ -7,6 +7,8 @@
 
 #include <type_traits>
 
+namespace vesk {
+
 namespace {
 
 #define CONSOLE_CURSES_TEXT(x) #x
@@ -42,3 +44,5 @@ const CursesLibrary* console_curses()
     static const bool loaded = load(library);
     return loaded ? &library : nullptr;
 }
+
+}  // namespace vesk

@@ -3,6 +3,9 @@
 // command never map the library. The functions and variables the presenter
 // uses come through one table filled from the library at its first use.
 #pragma once
+#include <curses.h>
+
+namespace vesk {
 
 #ifndef _XOPEN_SOURCE_EXTENDED
 #define _XOPEN_SOURCE_EXTENDED 1
@@ -10,7 +13,6 @@
 #ifndef NCURSES_NOMACROS
 #define NCURSES_NOMACROS 1
 #endif
-#include <curses.h>
 
 #define CONSOLE_CURSES_FUNCTIONS(X)                                                              \
     X(newterm) X(set_term) X(delscreen) X(endwin) X(tigetstr) X(raw) X(noecho) X(nonl)            \
@@ -35,3 +37,5 @@ struct CursesLibrary {
 // The library, loaded at the first call; nullptr when it cannot be loaded
 // (the console then draws with plain ANSI sequences).
 const CursesLibrary* console_curses();
+
+}  // namespace vesk

@@ -4,6 +4,8 @@
 
 #include "platform/pc/video.h"
 
+namespace vesk {
+
 namespace {
 
 constexpr size_t screen_bytes = video_page_bytes;
@@ -174,3 +176,5 @@ void console_put_changes(std::string& out, const uint8_t* was, const uint8_t* no
         at = end;
     }
 }
+
+}  // namespace vesk

@@ -31,6 +31,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vesk {
+
 constexpr uint8_t console_protocol_version = 1;
 constexpr size_t console_name_max = 35;
 
@@ -90,3 +92,5 @@ void console_put_key(std::string& out, uint16_t key);
 // The updates that make the screen was into now (nothing when they are
 // equal); changes a few bytes apart go as one span.
 void console_put_changes(std::string& out, const uint8_t* was, const uint8_t* now);
+
+}  // namespace vesk

@@ -25,6 +25,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace vesk {
+
 namespace {
 
 constexpr int most_clients = 8;
@@ -508,3 +510,5 @@ void console_socket_bell()
     console_put_bell(out);
     broadcast(out);
 }
+
+}  // namespace vesk

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace vesk {
+
 // The socket's file name for a node: vesk-node3.sock.
 std::string console_socket_file_name(int node);
 // The runtime directories a default socket lies in, in the order tried:
@@ -43,3 +45,5 @@ void console_socket_suspend();
 void console_socket_resume();
 // Rings the bell of every attached client (after the screen as it is now).
 void console_socket_bell();
+
+}  // namespace vesk

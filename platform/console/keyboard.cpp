@@ -19,6 +19,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+namespace vesk {
+
 namespace {
 
 // Scan codes of the PC keyboard's US layout for the printable characters
@@ -412,3 +414,5 @@ uint16_t keyboard_read_key()
 }
 
 bool keyboard_sequence_open() { return key_decoder_partial(console_decoder) || console_decoder.after_cr; }
+
+}  // namespace vesk

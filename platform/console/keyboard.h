@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace vesk {
+
 // BIOS key codes used by name elsewhere.
 enum : uint16_t {
     bios_key_enter = 0x1C0D,
@@ -94,3 +96,5 @@ void keyboard_push_key(uint16_t key);
 // Whether a sequence of the console waits for its quiet time to end it.
 bool keyboard_sequence_open();
 void keyboard_clear();
+
+}  // namespace vesk

@@ -26,6 +26,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace vesk {
+
 namespace {
 
 enum class Presenter { none, curses, ansi };
@@ -574,3 +576,5 @@ void presenter_resume()
     // draws the whole screen: by then the door has put its own screen back.
     take_new_size();
 }
+
+}  // namespace vesk

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace vesk {
+
 struct ScreenImage {
     const uint8_t* cells;  // video_page_bytes: character then attribute, row after row
     int cursor_row;        // from 0
@@ -32,3 +34,5 @@ void presenter_bell();
 void presenter_suspend();
 void presenter_resume();
 bool presenter_suspended();
+
+}  // namespace vesk

@@ -13,6 +13,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace vesk {
+
 namespace {
 
 volatile sig_atomic_t dump_requested = 0;
@@ -77,3 +79,5 @@ void screen_dump_service()
     const char* path = std::getenv("DOOR_SCREEN_DUMP");
     if (path && *path) screen_dump_write(path);
 }
+
+}  // namespace vesk

@@ -3,6 +3,8 @@
 // its next wait or kernel run.
 #pragma once
 
+namespace vesk {
+
 // Installs the SIGUSR1 handler; the first thing start-up does.
 void screen_dump_install();
 // Writes the dump when one was asked for.
@@ -10,3 +12,5 @@ void screen_dump_service();
 // Writes the 4000 bytes of the local screen to path through path.tmp and a
 // rename; returns whether the file was replaced.
 bool screen_dump_write(const char* path);
+
+}  // namespace vesk

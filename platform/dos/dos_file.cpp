@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace vesk {
+
 namespace {
 
 constexpr size_t read_cache_size = 4096;
@@ -671,3 +673,5 @@ uint64_t dos_free_space(const char* dos_path)
     }
     return uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
 }
+
+}  // namespace vesk

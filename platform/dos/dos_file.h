@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vesk {
+
 // Why an open failed. access_denied is a share conflict: another open's
 // sharing mode refuses this one, and waiting may clear it. Permission,
 // a directory, a full disk and the like are other: waiting does not help.
@@ -99,3 +101,5 @@ bool dos_rename(const char* from, const char* to);
 bool dos_same_file(const char* a, const char* b);
 // Free bytes on the drive of the path (statvfs).
 uint64_t dos_free_space(const char* dos_path);
+
+}  // namespace vesk

@@ -14,6 +14,8 @@
 
 #include "platform/host/ascii_text.h"
 
+namespace vesk {
+
 namespace {
 
 int current_drive = 2;  // C:
@@ -344,3 +346,5 @@ bool dos_return_to(const DosDirectoryMark& mark)
     current_drive = mark.drive;
     return true;
 }
+
+}  // namespace vesk

@@ -9,6 +9,8 @@
 
 struct stat;
 
+namespace vesk {
+
 // The host path for a DOS path, resolved against the working directory.
 // Returns false (and leaves host empty) when the drive is not mapped.
 bool dos_host_path(const char* dos_path, std::string& host);
@@ -42,3 +44,5 @@ struct DosDirectoryMark {
 };
 bool dos_mark_directory(DosDirectoryMark& mark);
 bool dos_return_to(const DosDirectoryMark& mark);
+
+}  // namespace vesk

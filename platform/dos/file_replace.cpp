@@ -18,6 +18,8 @@
 
 #include "platform/dos/dos_path.h"
 
+namespace vesk {
+
 namespace {
 
 // A temporary file is stale once it is this old and no process holds it.
@@ -337,3 +339,5 @@ bool dos_replace_host_file(const std::string& host_path, const std::string& byte
     sync_directory(dir);
     return true;
 }
+
+}  // namespace vesk

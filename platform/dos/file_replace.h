@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace vesk {
+
 // Makes bytes the file's new content. With keep_rest, the old file's bytes
 // past the new ones follow them (a record rewritten at the start of a longer
 // file). Bytes the file already holds are not written again.
@@ -28,3 +30,5 @@ bool dos_replace_file(const char* dos_path, const std::string& bytes, bool keep_
 // matching): a file whose host path was taken when it was read.
 bool dos_replace_host_file(const std::string& host_path, const std::string& bytes, bool keep_rest,
                            std::string& error, std::string* note = nullptr);
+
+}  // namespace vesk

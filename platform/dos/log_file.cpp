@@ -10,6 +10,8 @@
 
 #include "platform/dos/dos_path.h"
 
+namespace vesk {
+
 int log_file_open(const char* dos_path, std::string& reason)
 {
     std::string host;
@@ -42,3 +44,5 @@ void system_log_line(const char* ident, const std::string& line)
     syslog(LOG_NOTICE, "%s", line.c_str());
     closelog();
 }
+
+}  // namespace vesk

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace vesk {
+
 // Opens (and creates, 0666 less the umask) the file a DOS or host path
 // names, for appending; the descriptor, or -1 with reason the system's
 // reason. The descriptor does not pass into children.
@@ -17,3 +19,5 @@ void log_file_close(int fd);
 // The system log (syslog, so journald shows it): one line at notice level,
 // under the name ident, facility "user".
 void system_log_line(const char* ident, const std::string& line);
+
+}  // namespace vesk

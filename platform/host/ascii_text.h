@@ -10,6 +10,8 @@
 
 #include "platform/host/fixed_text.h"
 
+namespace vesk {
+
 inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -76,3 +78,5 @@ inline bool text_join_path(char* out, size_t size, const char* dir, const char* 
     text_append(out, size, name);
     return dir_length + (separator ? 1 : 0) + strlen(name) < size;
 }
+
+}  // namespace vesk

@@ -6,6 +6,8 @@
 #include "platform/host/ascii_text.h"
 #include "platform/host/cp437.h"
 
+namespace vesk {
+
 namespace {
 constexpr uint8_t avatar_lead = 0x16, avatar_repeat = 0x19, form_feed = 0x0C;
 
@@ -129,3 +131,5 @@ bool charset_terminal_speaks_ansi(const std::string& terminal_type)
                                    {"xterm", "screen", "tmux", "rxvt", "linux", "vt100", "vt102",
                                     "vt220", "vt320", "vt420", "vt520"});
 }
+
+}  // namespace vesk

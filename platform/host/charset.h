@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <string>
 
+namespace vesk {
+
 enum class Charset { cp437, utf8 };
 
 // Bytes to the caller. Control bytes and ASCII pass unchanged, bytes from
@@ -48,3 +50,5 @@ bool charset_terminal_speaks_ansi(const std::string& terminal_type);
 // (xterm-256color, screen.xterm), without regard to case.
 bool terminal_type_of_family(const std::string& terminal_type,
                              std::initializer_list<const char*> families);
+
+}  // namespace vesk

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace vesk {
+
 namespace {
 
 // For whole-program tests: the setting DOOR_TEST_CLOCK_SHIFT names a file
@@ -213,3 +215,5 @@ LocalDate clock_local_date(int64_t local_seconds)
     return LocalDate{broken.tm_year + 1900, broken.tm_mon + 1, broken.tm_mday, broken.tm_hour,
                      broken.tm_min,         broken.tm_sec,      broken.tm_wday};
 }
+
+}  // namespace vesk

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vesk {
+
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -61,3 +63,5 @@ struct LocalDate {
 // Breaks local seconds since 1970 into date and time.
 LocalDate clock_local_date(int64_t local_seconds);
 inline LocalDate clock_today() { return clock_local_date(clock_seconds()); }
+
+}  // namespace vesk

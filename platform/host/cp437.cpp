@@ -1,6 +1,8 @@
 // Code page 437 glyphs as Unicode, and UTF-8 encoding of them.
 #include "platform/host/cp437.h"
 
+namespace vesk {
+
 const char32_t cp437_unicode[256] = {
     // 0x00-0x1F: the PC's glyphs for control characters.
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -66,3 +68,5 @@ size_t utf8_encode(char32_t c, char* out)
     out[3] = static_cast<char>(0x80 | (c & 0x3F));
     return 4;
 }
+
+}  // namespace vesk

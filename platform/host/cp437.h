@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vesk {
+
 // The Unicode code point shown for each of the 256 bytes.
 extern const char32_t cp437_unicode[256];
 
@@ -15,3 +17,5 @@ int cp437_from_unicode(char32_t code_point);
 // Writes the UTF-8 form of a code point into out (room for 4 bytes) and
 // returns its length.
 size_t utf8_encode(char32_t code_point, char* out);
+
+}  // namespace vesk

@@ -4,6 +4,8 @@
 
 #include <poll.h>
 
+namespace vesk {
+
 void FakeClock::wait_events(const int* fds, int count, short events, int, int timeout_ms,
                             short* revents)
 {
@@ -12,3 +14,5 @@ void FakeClock::wait_events(const int* fds, int count, short events, int, int ti
         if (revents[i] & ~POLLNVAL) return;
     wait_readable(fds, count, timeout_ms);
 }
+
+}  // namespace vesk

@@ -5,6 +5,8 @@
 
 #include "platform/host/clock.h"
 
+namespace vesk {
+
 // A clock that only moves when told to; delays and waits advance it. Its
 // steady time starts equal to its local time and moves with it, except when
 // the local clock alone is stepped.
@@ -48,3 +50,5 @@ private:
     int64_t now_ms_;
     int64_t steady_ms_;
 };
+
+}  // namespace vesk

@@ -7,6 +7,8 @@
 
 #include <initializer_list>
 
+namespace vesk {
+
 namespace {
 
 constexpr int max_restorers = 4;
@@ -71,3 +73,5 @@ void fatal_signal_hold(bool hold)
     if (hold) install_handlers();
     holding = hold ? 1 : 0;
 }
+
+}  // namespace vesk

@@ -6,6 +6,8 @@
 // once, as before. A handler the program already had is left in place.
 #pragma once
 
+namespace vesk {
+
 void fatal_signal_add_restorer(void (*restore)());
 // From now on the first SIGTERM or SIGHUP asks for the end of the session.
 void fatal_signal_defer();
@@ -16,3 +18,5 @@ void fatal_signal_clear();
 // While a child runs, every SIGTERM or SIGHUP only asks for the end (the
 // door must outlive the child it ends), which fatal_signal_pending tells.
 void fatal_signal_hold(bool hold);
+
+}  // namespace vesk

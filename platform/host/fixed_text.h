@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+namespace vesk {
+
 // Copies at most size - 1 characters of src into dst and terminates it.
 inline char* text_copy(char* dst, size_t size, const char* src)
 {
@@ -46,3 +48,5 @@ inline char* text_append(char (&dst)[N], const char* src)
 {
     return text_append(dst, N, src);
 }
+
+}  // namespace vesk

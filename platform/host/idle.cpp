@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <vector>
 
+namespace vesk {
+
 namespace {
 
 // What a look at a source asks for: input, and the end of a socket's stream
@@ -163,3 +165,5 @@ void idle_forget(int fd)
 {
     if (Source* s = find(fd)) s->events = -1;
 }
+
+}  // namespace vesk

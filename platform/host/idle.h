@@ -9,6 +9,8 @@
 // the line and the keyboard) need no poll of their own.
 #pragma once
 
+namespace vesk {
+
 // Registers a descriptor whose input ends an idle wait (the console, the line).
 void idle_add_source(int fd);
 void idle_remove_source(int fd);
@@ -59,3 +61,5 @@ int idle_seen(int fd);
 // A reader took bytes from the source (or found it otherwise than looked):
 // what was known of it no longer holds, and the next look asks again.
 void idle_forget(int fd);
+
+}  // namespace vesk

@@ -25,6 +25,8 @@
 #include "platform/host/process.h"
 #include "platform/host/telnet.h"
 
+namespace vesk {
+
 namespace {
 
 enum class Transport { none, stdio, descriptor, telnet, device };
@@ -718,3 +720,5 @@ void line_watch_close(int fd)
 {
     if (fd >= 0) ::close(fd);
 }
+
+}  // namespace vesk

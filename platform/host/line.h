@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vesk {
+
 // What DOOR_LINE and DOOR_CHARSET (null when unset) ask for, read without
 // opening anything: the way, the descriptor of fd:N and telnet:N, the
 // device path, and the character set ("cp437", "utf8" or "auto"). why is
@@ -88,3 +90,5 @@ void line_purge_input();
 void line_purge_output();
 // Sets the speed of a serial device (other transports ignore it).
 void line_set_speed(uint32_t baud_rate);
+
+}  // namespace vesk

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace vesk {
+
 inline uint8_t le_get_u8(const uint8_t* p) { return p[0]; }
 inline uint16_t le_get_u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline int16_t le_get_i16(const uint8_t* p) { return int16_t(le_get_u16(p)); }
@@ -44,3 +46,5 @@ inline void le_put_text(uint8_t* p, size_t width, const char* text)
     size_t n = text ? strnlen(text, width ? width - 1 : 0) : 0;
     std::memcpy(p, text, n);
 }
+
+}  // namespace vesk

@@ -23,6 +23,8 @@
 
 extern char** environ;
 
+namespace vesk {
+
 namespace {
 HostExitHandler exit_handler = nullptr;
 bool stdout_is_line = false;
@@ -323,3 +325,5 @@ const char* host_command_interpreter()
     const char* shell = std::getenv("SHELL");
     return shell && *shell ? shell : "/bin/sh";
 }
+
+}  // namespace vesk

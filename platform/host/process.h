@@ -2,6 +2,8 @@
 // handlers, messages on standard output, the environment.
 #pragma once
 
+namespace vesk {
+
 // Ends the program with the status; the end-of-program handlers run.
 [[noreturn]] void host_exit(int status);
 // The status the program is ending with once host_exit has been called (the
@@ -78,3 +80,5 @@ void host_install_child_runner(ChildRunner* runner);
 int host_run_child(const ChildProgram& program, int* error);
 // The host's command interpreter: SHELL, else /bin/sh.
 const char* host_command_interpreter();
+
+}  // namespace vesk

@@ -1,6 +1,8 @@
 // The telnet filter: a byte state machine over received data.
 #include "platform/host/telnet.h"
 
+namespace vesk {
+
 namespace {
 constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
 constexpr uint8_t opt_binary = 0, opt_echo = 1, opt_sga = 3, opt_ttype = 24;
@@ -119,3 +121,5 @@ void TelnetFilter::end_subnegotiation()
     terminal_type_ = subnegotiation_.substr(2);
     terminal_type_state_ = TerminalType::answered;
 }
+
+}  // namespace vesk

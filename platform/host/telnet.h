@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vesk {
+
 class TelnetFilter {
 public:
     // The bytes the door sends when the session begins.
@@ -36,3 +38,5 @@ private:
     TerminalType terminal_type_state_ = TerminalType::not_asked;
     std::string terminal_type_;
 };
+
+}  // namespace vesk

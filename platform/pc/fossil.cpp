@@ -11,6 +11,8 @@
 #include "platform/host/line.h"
 #include "platform/host/little_endian.h"
 
+namespace vesk {
+
 namespace {
 
 struct Fossil {
@@ -213,3 +215,5 @@ void fossil_set_installed(bool installed)
     fossil = Fossil{};
     fossil.installed = installed;
 }
+
+}  // namespace vesk

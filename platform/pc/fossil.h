@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vesk {
+
 struct FossilRegisters {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
     const uint8_t* es_di = nullptr;  // ES:DI of the block write
@@ -38,3 +40,5 @@ constexpr size_t fossil_receive_buffer_size = 2048;
 // For tests: a PC with or without a FOSSIL driver loaded (loaded unless
 // told), which also drops what the buffers hold.
 void fossil_set_installed(bool installed);
+
+}  // namespace vesk

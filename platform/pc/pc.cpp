@@ -9,6 +9,8 @@
 #include "platform/host/line.h"
 #include "platform/pc/pic8259.h"
 
+namespace vesk {
+
 namespace {
 
 struct UartSlot {
@@ -347,3 +349,5 @@ bool pc_connect_wire(uint16_t base, uint8_t irq, const UartWire& wire)
 }
 
 int pc_stray_interrupts() { return pc().stray; }
+
+}  // namespace vesk

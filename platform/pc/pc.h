@@ -15,6 +15,8 @@
 
 #include "platform/pc/uart16550.h"
 
+namespace vesk {
+
 struct FarPointer {
     uint16_t segment = 0;
     uint16_t offset = 0;
@@ -60,3 +62,5 @@ Uart16550* pc_uart(uint16_t base);
 bool pc_connect_wire(uint16_t base, uint8_t irq, const UartWire& wire);
 // How many interrupts reached a BIOS routine (no handler of the program).
 int pc_stray_interrupts();
+
+}  // namespace vesk

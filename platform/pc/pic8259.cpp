@@ -3,6 +3,8 @@
 // commands and the initialisation words.
 #include "platform/pc/pic8259.h"
 
+namespace vesk {
+
 namespace {
 
 int lowest_bit(uint8_t bits)
@@ -132,3 +134,5 @@ int pic_acknowledge(PicPair& pair)
     pair.slave.irr &= uint8_t(~(1 << slave_line));
     return pair.slave.vector_base + slave_line;
 }
+
+}  // namespace vesk

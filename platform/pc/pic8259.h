@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace vesk {
+
 struct Pic8259 {
     uint8_t irr = 0;          // requests
     uint8_t isr = 0;          // in service
@@ -40,3 +42,5 @@ int pic_pending(const PicPair& pair);
 // Takes the pending interrupt into service (the processor's acknowledge);
 // returns its vector, or -1 when none is pending.
 int pic_acknowledge(PicPair& pair);
+
+}  // namespace vesk

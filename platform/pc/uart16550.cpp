@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace vesk {
+
 namespace {
 
 constexpr uint8_t lcr_dlab = 0x80;
@@ -255,3 +257,5 @@ bool uart_service(Uart16550& uart)
     bool received = receive(uart);
     return sent || received;
 }
+
+}  // namespace vesk

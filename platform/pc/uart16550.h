@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vesk {
+
 struct UartWire {
     void* context = nullptr;
     // Takes up to room bytes from the caller without waiting; how many.
@@ -96,3 +98,5 @@ bool uart_transmit(Uart16550& uart);
 bool uart_interrupt_output(const Uart16550& uart);
 // The interrupt identification value that a read would give now.
 uint8_t uart_identification(const Uart16550& uart);
+
+}  // namespace vesk

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace vesk {
+
 namespace {
 
 constexpr uint16_t default_cursor_shape = 0x0607;
@@ -102,3 +104,5 @@ void video_remove_bell(void (*ring)())
 }
 
 void video_reset() { video = make_start_state(); }
+
+}  // namespace vesk

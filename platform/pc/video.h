@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace vesk {
+
 constexpr int video_columns = 80;
 constexpr int video_rows = 25;
 constexpr int video_page_bytes = video_columns * video_rows * 2;  // 4000
@@ -44,3 +46,5 @@ void video_remove_bell(void (*ring)());
 
 // Puts the video state back to its start (tests).
 void video_reset();
+
+}  // namespace vesk

@@ -12,6 +12,8 @@
 #include "platform/host/fixed_text.h"
 #include "tests/support/node_dir.h"
 
+using namespace vesk;
+
 class BbsTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -7,6 +7,8 @@
 #include "platform/dos/dos_file.h"
 #include "tests/bbsdata/bbs_fixture.h"
 
+using namespace vesk;
+
 class FileUtilsTest : public BbsTest {
 protected:
     // 2001-02-03 04:05:06

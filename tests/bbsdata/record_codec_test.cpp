@@ -11,6 +11,8 @@
 #include "bbsdata/sysdat2.h"
 #include "bbsdata/users.h"
 
+using namespace vesk;
+
 namespace {
 
 template <typename Record, void (*Decode)(const uint8_t*, Record&),

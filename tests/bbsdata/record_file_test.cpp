@@ -13,6 +13,8 @@
 #include "bbsdata/record_file.h"
 #include "platform/dos/dos_file.h"
 
+using namespace vesk;
+
 TEST(JoinPath, AddsOneBackslash)
 {
     struct Case {

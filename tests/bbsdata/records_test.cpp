@@ -13,6 +13,8 @@
 #include "platform/host/little_endian.h"
 #include "tests/bbsdata/bbs_fixture.h"
 
+using namespace vesk;
+
 using RecordsTest = BbsTest;
 
 static uint8_t byte_at(const std::string& bytes, size_t i) { return uint8_t(bytes.at(i)); }

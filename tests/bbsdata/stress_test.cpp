@@ -22,6 +22,8 @@
 #include "platform/host/little_endian.h"
 #include "tests/bbsdata/bbs_fixture.h"
 
+using namespace vesk;
+
 namespace {
 
 constexpr int processes = 8;

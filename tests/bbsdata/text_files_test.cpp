@@ -9,6 +9,8 @@
 #include "platform/dos/dos_file.h"
 #include "tests/bbsdata/bbs_fixture.h"
 
+using namespace vesk;
+
 class TextFilesTest : public BbsTest {
 protected:
     void TearDown() override

@@ -15,6 +15,8 @@
 #include "bbsdata/users.h"
 #include "tests/support/node_dir.h"
 
+using namespace vesk;
+
 extern char** environ;
 
 namespace {

@@ -10,6 +10,8 @@
 #include "platform/host/little_endian.h"
 #include "tests/bbsdata/bbs_fixture.h"
 
+using namespace vesk;
+
 TEST(NameHash, FoldsLettersAndCountsFF)
 {
     struct Case {

@@ -14,6 +14,8 @@
 #include "bbsdata/whoson.h"
 #include "tests/bbsdata/bbs_fixture.h"
 
+using namespace vesk;
+
 namespace {
 
 constexpr int processes = 8;

@@ -8,6 +8,8 @@
 #include "platform/host/little_endian.h"
 #include "tests/bbsdata/bbs_fixture.h"
 
+using namespace vesk;
+
 class WhosOnTest : public BbsTest {
 protected:
     const char* file = "MAIN/MWORK/WHOSON.DAT";

@@ -14,6 +14,8 @@
 #include "door/runtime.h"
 #include "tests/support/session_fixture.h"
 
+using namespace vesk;
+
 namespace {
 
 TEST(ConfigValueForms, NumbersHexAndYesNo)

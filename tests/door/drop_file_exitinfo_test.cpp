@@ -9,6 +9,8 @@
 #include "session/status_line.h"
 #include "tests/door/drop_file_fixture.h"
 
+using namespace vesk;
+
 namespace drop_test {
 namespace {
 

@@ -22,6 +22,8 @@
 #include "door/runtime.h"
 #include "platform/dos/dos_file.h"
 
+using namespace vesk;
+
 namespace drop_test {
 
 namespace fs = std::filesystem;

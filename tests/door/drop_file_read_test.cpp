@@ -6,6 +6,8 @@
 #include "door/runtime.h"
 #include "tests/door/drop_file_fixture.h"
 
+using namespace vesk;
+
 namespace drop_test {
 namespace {
 

@@ -17,6 +17,8 @@
 #include "session/status_line.h"
 #include "tests/support/session_fixture.h"
 
+using namespace vesk;
+
 namespace {
 
 class DoorExitTest : public StartUpTest {

@@ -17,6 +17,8 @@
 #include "term/output.h"
 #include "tests/support/session_fixture.h"
 
+using namespace vesk;
+
 namespace {
 
 using DoorInitTest = StartUpTest;

@@ -16,6 +16,8 @@
 #include "platform/host/fixed_text.h"
 #include "tests/support/session_fixture.h"
 
+using namespace vesk;
+
 namespace {
 
 using DoorLogTest = StartUpTest;

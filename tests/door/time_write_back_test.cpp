@@ -17,6 +17,8 @@
 #include "tests/door/drop_file_fixture.h"
 #include "tests/support/session_fixture.h"
 
+using namespace vesk;
+
 namespace {
 
 class TimeWriteBackTest : public StartUpTest {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+using namespace vesk;
+
 namespace {
 
 class ScreenTest : public testing::Test {

@@ -22,6 +22,8 @@
 #include "serial/fossil_way.h"
 #include "serial/uart_way.h"
 
+using namespace vesk;
+
 namespace {
 
 int caller_fd = -1;       // the caller's end of the line

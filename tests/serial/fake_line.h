@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace vesk;
+
 class FakeLine : public SerialDevice {
 public:
     std::string sent;                 // every byte sent, in order

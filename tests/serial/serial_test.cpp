@@ -12,6 +12,8 @@
 #include "platform/host/idle.h"
 #include "tests/serial/fake_line.h"
 
+using namespace vesk;
+
 namespace {
 
 class SerialTest : public testing::Test {

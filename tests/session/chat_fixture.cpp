@@ -6,6 +6,8 @@
 #include "platform/console/keyboard.h"
 #include "session/status_line.h"
 
+using namespace vesk;
+
 namespace {
 
 std::vector<uint16_t>* logged = nullptr;

@@ -11,6 +11,8 @@
 #include "platform/host/fake_clock.h"
 #include "tests/support/session_fixture.h"
 
+using namespace vesk;
+
 // A caller's line that also notes when each byte went out.
 class TimedLine : public FakeLine {
 public:

@@ -11,6 +11,8 @@
 #include "session/kernel.h"
 #include "session/status_line.h"
 
+using namespace vesk;
+
 namespace {
 
 // The bytes a run of keys sends, and the line afterwards.

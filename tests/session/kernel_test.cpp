@@ -18,6 +18,8 @@
 #include "term/input.h"
 #include "tests/support/session_fixture.h"
 
+using namespace vesk;
+
 namespace {
 
 const std::string inactivity_warning =

@@ -9,6 +9,8 @@
 #include "session/chat.h"
 #include "session/status_line.h"
 
+using namespace vesk;
+
 namespace {
 
 TEST(PagingAllowed, HoursAcrossMidnightAndTheModes)

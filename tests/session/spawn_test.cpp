@@ -21,6 +21,8 @@
 #include "tests/support/session_fixture.h"
 #include "term/input.h"
 
+using namespace vesk;
+
 namespace {
 
 // A port that notes its opens and closes.

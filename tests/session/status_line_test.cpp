@@ -14,6 +14,8 @@
 #include "session/status_line.h"
 #include "tests/support/session_fixture.h"
 
+using namespace vesk;
+
 namespace {
 
 const std::string status_help =

@@ -12,6 +12,8 @@
 #include "platform/pc/video.h"
 #include "screen/screen.h"
 
+using namespace vesk;
+
 struct BareSession {
     // The key buffer's arrays, slots long; null leaves the buffer unset.
     uint8_t* keys = nullptr;

@@ -18,6 +18,8 @@
 #include "term/input.h"
 #include "tests/support/bare_session.h"
 
+using namespace vesk;
+
 std::vector<int> session_exits;
 std::vector<std::string> session_messages;
 

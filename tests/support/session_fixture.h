@@ -26,6 +26,8 @@
 #include "screen/screen.h"
 #include "tests/serial/fake_line.h"
 
+using namespace vesk;
+
 // Thrown by the exit handler in place of ending the test program.
 struct ProgramEnded {
     int status;

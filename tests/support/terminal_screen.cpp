@@ -5,6 +5,8 @@
 
 #include "platform/host/cp437.h"
 
+using namespace vesk;
+
 TerminalScreen::TerminalScreen(int rows, int columns)
     : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns)
 {

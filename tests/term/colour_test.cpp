@@ -4,6 +4,8 @@
 
 #include "tests/term/term_fixture.h"
 
+using namespace vesk;
+
 namespace {
 
 class ColourTest : public TermTest {};

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <unistd.h>
 
+using namespace vesk;
+
 namespace {
 
 const EmulationHooks quiet_hooks{[] {}, [] {}};

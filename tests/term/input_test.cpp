@@ -6,6 +6,8 @@
 #include "term/output.h"
 #include "tests/term/term_fixture.h"
 
+using namespace vesk;
+
 namespace {
 
 class InputTest : public TermTest {};

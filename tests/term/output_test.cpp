@@ -5,6 +5,8 @@
 
 #include "tests/term/term_fixture.h"
 
+using namespace vesk;
+
 namespace {
 
 const std::string esc = "\x1b";

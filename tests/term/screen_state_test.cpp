@@ -4,6 +4,8 @@
 #include "screen/screen.h"
 #include "tests/term/term_fixture.h"
 
+using namespace vesk;
+
 namespace {
 
 class ScreenStateTest : public TermTest {};

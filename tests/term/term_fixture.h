@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+using namespace vesk;
+
 class TermTest : public SessionTest {
 protected:
     static inline int kernel_runs = 0;

@@ -21,6 +21,8 @@
 #include <sstream>
 #include <unistd.h>
 
+using namespace vesk;
+
 namespace {
 
 constexpr int compared_rows = 23;

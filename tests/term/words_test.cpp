@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+using namespace vesk;
+
 namespace {
 
 TEST(Words, FirstWordRestAndProperName)

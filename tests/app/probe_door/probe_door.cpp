@@ -25,6 +25,8 @@
 #include "term/input.h"
 #include "term/output.h"
 
+using namespace vesk;
+
 namespace {
 
 // Printable bytes that show where a cut would fall: 0-9 and A-Z over and over.

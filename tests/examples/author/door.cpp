@@ -5,6 +5,8 @@
 
 #include <vesk/vesk.h>
 
+using namespace vesk;
+
 #ifndef AUTHOR_CONTROL_PANEL
 #error "the door's own door/control.h was not the one included"
 #endif

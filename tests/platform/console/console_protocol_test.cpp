@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace vesk;
+
 namespace {
 
 const uint8_t* bytes_of(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }

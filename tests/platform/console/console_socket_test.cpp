@@ -23,6 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace vesk;
+
 namespace {
 
 class ConsoleSocket : public testing::Test {

@@ -25,6 +25,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+using namespace vesk;
+
 namespace {
 
 constexpr int event_timeout_ms = 5000;  // only reached when something is broken

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace vesk;
+
 namespace {
 
 class ScreenDump : public testing::Test {

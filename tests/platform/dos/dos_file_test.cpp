@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+using namespace vesk;
+
 namespace {
 
 class DosFile : public HostDir {};

@@ -4,6 +4,8 @@
 
 #include "host_dir.h"
 
+using namespace vesk;
+
 namespace {
 
 class DosPath : public HostDir {};

@@ -17,6 +17,8 @@
 #include "tests/platform/dos/host_dir.h"
 #include "tests/support/access_rights.h"
 
+using namespace vesk;
+
 namespace {
 
 constexpr int nobody = 65534;

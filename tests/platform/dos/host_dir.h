@@ -14,6 +14,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace vesk;
+
 class HostDir : public ::testing::Test {
 protected:
     void SetUp() override

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vesk;
+
 namespace {
 
 TEST(AsciiText, CaseChangesTouchOnlyAsciiLetters)

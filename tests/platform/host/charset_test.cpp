@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vesk;
+
 namespace {
 
 std::string encode(const std::string& in, bool ansi_clear = false)

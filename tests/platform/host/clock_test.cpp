@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using namespace vesk;
+
 namespace {
 
 constexpr int64_t jan_1_2026 = 1767225600;  // a Thursday, 00:00

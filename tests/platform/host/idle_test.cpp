@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace vesk;
+
 namespace {
 
 // Records what the idle wait hands to the clock.

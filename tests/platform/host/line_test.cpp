@@ -26,6 +26,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace vesk;
+
 namespace {
 
 using namespace std::string_literals;

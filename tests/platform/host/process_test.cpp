@@ -13,6 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+using namespace vesk;
+
 namespace {
 
 struct Exited {

@@ -4,6 +4,8 @@
 
 #include "platform/host/telnet.h"
 
+using namespace vesk;
+
 namespace {
 
 std::string bytes(std::initializer_list<int> list)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace vesk;
+
 struct FakeWire {
     std::string incoming;   // bytes the caller has sent, not yet taken
     std::string sent;       // bytes the chip handed over

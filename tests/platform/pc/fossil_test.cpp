@@ -19,6 +19,8 @@
 #include "platform/host/idle.h"
 #include "platform/host/line.h"
 
+using namespace vesk;
+
 namespace {
 
 uint16_t call(uint8_t ah, uint8_t al = 0, uint16_t cx = 0, const uint8_t* data = nullptr)

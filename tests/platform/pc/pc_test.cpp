@@ -17,6 +17,8 @@
 #include "platform/host/line.h"
 #include "tests/platform/pc/fake_wire.h"
 
+using namespace vesk;
+
 namespace {
 
 // A routine that answers the UART's interrupts as a driver would: it reads

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace vesk;
+
 namespace {
 
 enum class Op { line, write, read, ack };

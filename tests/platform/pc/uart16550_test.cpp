@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace vesk;
+
 namespace {
 
 enum class Op { write, read, service, give, carrier, room };

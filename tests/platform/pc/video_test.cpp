@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vesk;
+
 namespace {
 
 bool page_is_blank()
