@@ -62,7 +62,7 @@ void read_wall()
 {
     std::string last[shown_lines];
     int count = 0;
-    if (BufferedReader* reader = bbs_reader_open(wall_file)) {
+    if (vesk::BufferedReader* reader = bbs_reader_open(wall_file)) {
         char line[256];
         while (bbs_reader_gets(line, sizeof line, reader) != nullptr) {
             line[std::strcspn(line, "\r\n")] = '\0';

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/door_test.h"
 #include "tests/support/numbered_lines.h"
@@ -20,6 +22,63 @@ namespace {
 
 const std::string source_dir = VESK_SOURCE_DIR;
 const std::string build_dir = VESK_BUILD_DIR;
+
+// A name of the families a door names as they are.
+bool public_family(std::string_view name)
+{
+    if (name == "door") return true;
+    for (std::string_view family : {"door_", "bbs_", "screen_", "serial_"})
+        if (name.substr(0, family.size()) == family) return true;
+    return false;
+}
+
+// Whether an archive may define a global symbol: a name of the public
+// families with C linkage, or, mangled, a name in the namespace vesk, a
+// function of the families, or an instantiation of the C++ library's
+// templates (std::, __gnu_cxx::), with their vtables, typeinfo, guard
+// variables and thunks.
+bool package_may_export(const std::string& symbol)
+{
+    // The C++ runtime's exception personality, referred to by every object
+    // that unwinds.
+    if (symbol == "DW.ref.__gxx_personality_v0") return true;
+    if (symbol.rfind("_Z", 0) != 0) return public_family(symbol);
+    std::string_view m(symbol);
+    m.remove_prefix(2);
+    // Special names: TV vtable, TI/TS typeinfo, TT VTT, TH/TW thread-local
+    // init, GV guard variable, GR reference temporary, Th/Tv/Tc thunks.
+    for (;;) {
+        if (m.size() >= 2 && (m.substr(0, 2) == "TV" || m.substr(0, 2) == "TI" ||
+                              m.substr(0, 2) == "TS" || m.substr(0, 2) == "TT" ||
+                              m.substr(0, 2) == "TH" || m.substr(0, 2) == "TW" ||
+                              m.substr(0, 2) == "GV" || m.substr(0, 2) == "GR")) {
+            m.remove_prefix(2);
+        } else if (m.size() >= 2 && m[0] == 'T' && (m[1] == 'h' || m[1] == 'v' || m[1] == 'c')) {
+            const size_t end = m.find('_');
+            if (end == std::string_view::npos) return false;
+            m.remove_prefix(end + 1);
+        } else {
+            break;
+        }
+    }
+    if (!m.empty() && m[0] == 'Z') m.remove_prefix(1);  // a local entity: its function decides
+    bool nested = false;
+    if (!m.empty() && m[0] == 'N') {
+        nested = true;
+        m.remove_prefix(1);
+        while (!m.empty() && std::string_view("rVKRO").find(m[0]) != std::string_view::npos)
+            m.remove_prefix(1);
+    }
+    if (m.size() >= 2 && m[0] == 'S' && std::string_view("tabsiod").find(m[1]) != std::string_view::npos)
+        return true;  // std::, std::allocator, std::basic_string, ...
+    size_t length = 0, digits = 0;
+    while (digits < m.size() && m[digits] >= '0' && m[digits] <= '9')
+        length = length * 10 + static_cast<size_t>(m[digits++] - '0');
+    if (digits == 0 || digits + length > m.size()) return false;
+    const std::string_view first = m.substr(digits, length);
+    if (first == "vesk" || first == "__gnu_cxx") return nested;
+    return !nested && public_family(first);
+}
 
 // Runs a shell command with its output in the log; true when it succeeds.
 bool run(const std::string& command, const std::string& log)
@@ -154,6 +213,44 @@ TEST_F(WallTest, DoorsOwnHeadersAreNotShadowed)
     EXPECT_EQ(pc_file.find("include/vesk"), std::string::npos) << pc_file;
     const std::string targets = read_text(prefix_ + "/lib/cmake/Vesk/VeskTargets.cmake");
     EXPECT_EQ(targets.find("include/vesk"), std::string::npos) << targets;
+}
+
+// The installed libraries define no global name outside the public families
+// and the namespace vesk, so that a door may use any other name itself.
+TEST_F(WallTest, InstalledArchivesShowOnlyThePublicNames)
+{
+    ASSERT_TRUE(installed_) << log();
+    const std::string symbols = work_->root() + "/symbols.txt";
+    ASSERT_TRUE(run("cd '" + prefix_ + "/lib' && for a in libvesk_platform.a libvesk_screen.a "
+                    "libvesk_serial.a libvesk_runtime.a libvesk_bbsdata.a; do nm -g "
+                    "--defined-only \"$a\" > \"$a.nm\" && cat \"$a.nm\"; done > '" + symbols + "'",
+                    log_))
+        << log();
+    std::istringstream lines(read_text(symbols));
+    std::string line;
+    std::vector<std::string> outside;
+    int seen = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string address, kind, symbol;
+        if (!(fields >> address >> kind >> symbol)) continue;  // a member's name, a blank line
+        ++seen;
+        if (!package_may_export(symbol)) outside.push_back(symbol);
+    }
+    EXPECT_GT(seen, 500);
+    std::string list;
+    for (const std::string& s : outside) list += s + "\n";
+    EXPECT_TRUE(outside.empty()) << outside.size() << " names outside:\n" << list;
+    // The check itself: what it lets through and what not.
+    EXPECT_TRUE(package_may_export("door_printf"));
+    EXPECT_TRUE(package_may_export("door"));
+    EXPECT_TRUE(package_may_export("_ZN4vesk9line_readEPci"));
+    EXPECT_TRUE(package_may_export("_ZTVN4vesk9FakeClockE"));
+    EXPECT_TRUE(package_may_export("_ZNSt6vectorIiSaIiEE17_M_realloc_insertIJRKiEEEvN9__gnu_cxx17__normal_iteratorIPiS1_EEDpOT_"));
+    EXPECT_FALSE(package_may_export("line_read"));
+    EXPECT_FALSE(package_may_export("_Z9line_readPci"));
+    EXPECT_FALSE(package_may_export("_ZN5Clock3nowEv"));
+    EXPECT_FALSE(package_may_export("_ZTV5Clock"));
 }
 
 TEST_F(WallTest, MinimalDoorOfTheReferenceRuns)
