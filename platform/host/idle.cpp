@@ -127,8 +127,6 @@ void wait_for(int timeout_ms)
 
 void idle_wait() { wait_for(clock_tick_ms); }
 
-void idle_wait_at_most(int ms) { wait_for(std::clamp(ms, 0, clock_tick_ms)); }
-
 void idle_sleep(int ms)
 {
     constexpr int longest_ms = 1000;

@@ -41,9 +41,6 @@ void idle_set_console(const IdleConsole* console);
 
 // One release of the time slice.
 void idle_wait();
-// The same for at most ms milliseconds (never more than one tick), so that a
-// timed wait ends on its time.
-void idle_wait_at_most(int ms);
 // Releasing the time slice while nothing is due for up to ms milliseconds
 // (at most a second): the same wait, not cut at a tick, so an idle door
 // wakes only for input, a signal, room for its bytes or its next duty. A
