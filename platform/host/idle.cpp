@@ -29,8 +29,10 @@ struct Source {
 
 std::vector<Source>& sources()
 {
-    static std::vector<Source> all;
-    return all;
+    // Never destroyed: sources and devices leave at exit, after static
+    // objects may have gone.
+    static auto* all = new std::vector<Source>;
+    return *all;
 }
 
 Source* find(int fd)
@@ -53,8 +55,8 @@ const IdleConsole*& console_hooks()
 
 std::vector<const IdleDevice*>& devices()
 {
-    static std::vector<const IdleDevice*> list;
-    return list;
+    static auto* list = new std::vector<const IdleDevice*>;
+    return *list;
 }
 
 // The last registered first: a device feeds those registered before it (the

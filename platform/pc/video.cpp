@@ -41,8 +41,10 @@ VideoState video = make_start_state();
 
 std::vector<void (*)()>& bells()
 {
-    static std::vector<void (*)()> list;
-    return list;
+    // Never destroyed: the console takes its bell off at exit, after static
+    // objects may have gone.
+    static auto* list = new std::vector<void (*)()>;
+    return *list;
 }
 
 }  // namespace
