@@ -40,8 +40,14 @@ bool public_family(std::string_view name)
 bool package_may_export(const std::string& symbol)
 {
     // The C++ runtime's exception personality, referred to by every object
-    // that unwinds.
-    if (symbol == "DW.ref.__gxx_personality_v0") return true;
+    // that unwinds, and placement new and delete, out of line in a build
+    // that inlines nothing.
+    for (const char* runtime : {"DW.ref.__gxx_personality_v0", "_ZnwmPv", "_ZnamPv", "_ZdlPvS_",
+                                "_ZdaPvS_"})
+        if (symbol == runtime) return true;
+    // AddressSanitizer's indicator of a global stands for that global.
+    const std::string odr = "__odr_asan.";
+    if (symbol.rfind(odr, 0) == 0) return package_may_export(symbol.substr(odr.size()));
     if (symbol.rfind("_Z", 0) != 0) return public_family(symbol);
     std::string_view m(symbol);
     m.remove_prefix(2);
