@@ -343,7 +343,9 @@ bool read_group_setting()
     if (!setting || !*setting) return true;
     char* end = nullptr;
     long number = std::strtol(setting, &end, 10);
-    if (*end == '\0' && number >= 0) {
+    // A number gid_t cannot hold is no group (it must not wrap onto one);
+    // the largest is chown's "unchanged".
+    if (*end == '\0' && number >= 0 && number < static_cast<long>(static_cast<gid_t>(-1))) {
         state.group = static_cast<gid_t>(number);
     } else {
         const group* entry = getgrnam(setting);

@@ -183,6 +183,27 @@ TEST_F(ConsoleSocket, AClientThatStopsReadingIsDroppedAndTheOthersGoOn)
     EXPECT_TRUE(handed_over) << "the one left holds the keyboard";
 }
 
+// DOOR_CONSOLE_GROUP: a number no group can have opens no socket, rather
+// than one that wraps onto another group; a group's number opens it 0660.
+TEST_F(ConsoleSocket, AGroupNumberBeyondTheGroupsOpensNoSocket)
+{
+    console_socket_close();
+    struct stat st {};
+    for (const char* number : {"4294967295", "4294967296", "4294967297", "99999999999999999999"}) {
+        SCOPED_TRACE(number);
+        setenv("DOOR_CONSOLE_GROUP", number, 1);
+        EXPECT_FALSE(console_socket_open(7, "Jane Caller"));
+        EXPECT_NE(lstat(path_.c_str(), &st), 0);
+        console_socket_close();
+    }
+    setenv("DOOR_CONSOLE_GROUP", std::to_string(getegid()).c_str(), 1);
+    ASSERT_TRUE(console_socket_open(7, "Jane Caller"));
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    EXPECT_EQ(st.st_gid, getegid());
+    unsetenv("DOOR_CONSOLE_GROUP");
+}
+
 TEST_F(ConsoleSocket, AClientPastTheMostIsRefusedAndTold)
 {
     for (int i = 0; i < 8; ++i) attach();
