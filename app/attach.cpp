@@ -166,6 +166,30 @@ std::vector<std::string> search_directories()
     return directories;
 }
 
+// True when the door behind fd runs as this user or as root.
+bool door_is_own_or_root(int fd)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+    return peer.uid == getuid() || peer.uid == 0;
+}
+
+// A socket in one of the runtime directories, which the door side only uses
+// when nobody else may write them, is a door's. One found anywhere else (the
+// working directory) may be a stranger's, who would get the sysop's keys:
+// it counts only when its door runs as this user or as root.
+bool found_socket_usable(const std::string& directory, const std::string& path)
+{
+    for (const std::string& runtime : console_socket_directories())
+        if (runtime == directory) return true;
+    int fd = connect_to(path);
+    if (fd < 0) return true;  // a dead door's socket: reported as such later
+    const bool usable = door_is_own_or_root(fd);
+    close(fd);
+    return usable;
+}
+
 bool is_socket(const std::string& path)
 {
     struct stat st {};
@@ -187,7 +211,7 @@ std::vector<std::string> node_sockets()
             std::string path = directory + "/" + name;
             bool seen = false;
             for (const std::string& other : found) seen = seen || other == path;
-            if (!seen && is_socket(path)) found.push_back(path);
+            if (!seen && is_socket(path) && found_socket_usable(directory, path)) found.push_back(path);
         }
         closedir(dir);
     }
@@ -241,6 +265,15 @@ bool send_version(int fd, int terminal)
 
 // Connects and reads the greeting (or the refusal); an attaching client
 // sends its terminal along.
+// A caller's name as the sysop's terminal may show it: the name comes from
+// the drop file, and control bytes in it would be terminal commands.
+std::string shown_text(const std::string& text)
+{
+    std::string shown;
+    for (unsigned char c : text) shown += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+    return shown;
+}
+
 Greeting greet(const std::string& path, int terminal = -1)
 {
     Greeting g;
@@ -266,7 +299,7 @@ int list_nodes()
             std::printf("%-5s %-35s %s\n", "?",
                         g.view.refused == console_refused_user ? "(not permitted)" : "(refused)", path.c_str());
         else if (g.view.greeted)
-            std::printf("%-5u %-35s %s\n", unsigned{g.view.node}, g.view.caller.c_str(), path.c_str());
+            std::printf("%-5u %-35s %s\n", unsigned{g.view.node}, shown_text(g.view.caller).c_str(), path.c_str());
         else
             std::printf("%-5s %-35s %s\n", "?", "(no answer)", path.c_str());
     }
@@ -296,7 +329,8 @@ std::string find_socket(const char* argument)
     if (!all_digits(argument)) return argument;
     const std::string name = console_socket_file_name(std::atoi(argument));
     for (const std::string& directory : search_directories())
-        if (is_socket(directory + "/" + name)) return directory + "/" + name;
+        if (is_socket(directory + "/" + name) && found_socket_usable(directory, directory + "/" + name))
+            return directory + "/" + name;
     std::fprintf(stderr, "vesk attach: node %s offers no console (no %s found)\n", argument, name.c_str());
     return "";
 }
