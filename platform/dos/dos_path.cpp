@@ -248,33 +248,39 @@ int dos_host_path_lookup(const char* dos_path, std::string& host, struct stat* s
     return stat(host.c_str(), st) == 0 ? 1 : 0;
 }
 
-bool dos_host_path(const char* dos_path, std::string& host)
+namespace {
+
+// The host path of a DOS path in the form pick makes of its parts; false
+// (host empty) when the drive is not mapped.
+template <typename Pick>
+bool host_path_of(const char* dos_path, std::string& host, Pick pick)
 {
     host.clear();
     SplitPath split_path;
     if (!split(dos_path, split_path)) return false;
-    host = as_written(split_path);
-    struct stat st{};
-    if (stat(host.c_str(), &st) != 0) host = by_case(split_path);
+    host = pick(split_path);
     return true;
+}
+
+}  // namespace
+
+bool dos_host_path(const char* dos_path, std::string& host)
+{
+    return host_path_of(dos_path, host, [](const SplitPath& parts) {
+        std::string written = as_written(parts);
+        struct stat st{};
+        return stat(written.c_str(), &st) == 0 ? written : by_case(parts);
+    });
 }
 
 bool dos_host_path_as_written(const char* dos_path, std::string& host)
 {
-    host.clear();
-    SplitPath split_path;
-    if (!split(dos_path, split_path)) return false;
-    host = as_written(split_path);
-    return true;
+    return host_path_of(dos_path, host, [](const SplitPath& parts) { return as_written(parts); });
 }
 
 bool dos_host_path_by_case(const char* dos_path, std::string& host)
 {
-    host.clear();
-    SplitPath split_path;
-    if (!split(dos_path, split_path)) return false;
-    host = by_case(split_path);
-    return true;
+    return host_path_of(dos_path, host, [](const SplitPath& parts) { return by_case(parts); });
 }
 
 int dos_current_drive() { return current_drive; }
