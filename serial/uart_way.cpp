@@ -123,11 +123,11 @@ void set_up_uart(SerialSettings& s)
     pc_enable_interrupts();
 }
 
-// The speed through the divisor latch, when 115200 divides by it.
+// The speed through the divisor latch, when the divisor's base divides by it.
 void set_divisor(uint32_t baud_rate)
 {
-    if (baud_rate == 0 || 115200 % baud_rate != 0) return;
-    const uint16_t divisor = uint16_t(115200 / baud_rate);
+    if (baud_rate == 0 || uart_divisor_base % baud_rate != 0) return;
+    const uint16_t divisor = uint16_t(uart_divisor_base / baud_rate);
     pc_disable_interrupts();
     const uint8_t lcr = pc_in(port.lcr);
     pc_out(port.lcr, uint8_t(lcr | uart_lcr_divisor));

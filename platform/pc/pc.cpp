@@ -91,7 +91,7 @@ bool refresh_line(UartSlot& slot)
 // changes. The line status and the other registers change nothing.
 bool read_feeds_interrupt(const Uart16550& chip, uint8_t reg)
 {
-    return reg == uart_iir_fcr || reg == uart_msr || (reg == uart_data && !(chip.lcr & 0x80));
+    return reg == uart_iir_fcr || reg == uart_msr || (reg == uart_data && !(chip.lcr & uart_lcr_divisor));
 }
 
 void update_lines()

@@ -8,21 +8,15 @@ namespace vesk {
 
 namespace {
 
-constexpr uint8_t lcr_dlab = 0x80;
-constexpr uint8_t mcr_dtr = 0x01, mcr_rts = 0x02, mcr_out1 = 0x04, mcr_out2 = 0x08,
-                  mcr_loop = 0x10;
-constexpr uint8_t msr_cts = 0x10, msr_dsr = 0x20, msr_ri = 0x40, msr_dcd = 0x80;
-constexpr uint8_t ier_received = 0x01, ier_transmit = 0x02, ier_modem = 0x08;
-
-bool fifo_on(const Uart16550& u) { return u.fcr & 0x01; }
-bool loopback(const Uart16550& u) { return u.mcr & mcr_loop; }
+bool fifo_on(const Uart16550& u) { return u.fcr & uart_fcr_enable; }
+bool loopback(const Uart16550& u) { return u.mcr & uart_mcr_loop; }
 
 int capacity(const Uart16550& u) { return fifo_on(u) ? uart_fifo_size : 1; }
 
 inline int trigger_level(const Uart16550& u)
 {
     static const int levels[4] = {1, 4, 8, 14};
-    return fifo_on(u) ? levels[u.fcr >> 6] : 1;
+    return fifo_on(u) ? levels[u.fcr >> uart_fcr_trigger_shift] : 1;
 }
 
 bool connected(const Uart16550& u) { return u.wire.transmit != nullptr; }
@@ -62,21 +56,26 @@ void clear_tx(Uart16550& u)
 uint8_t line_states(const Uart16550& u)
 {
     if (loopback(u)) {
-        return uint8_t(((u.mcr & mcr_rts) ? msr_cts : 0) | ((u.mcr & mcr_dtr) ? msr_dsr : 0) |
-                       ((u.mcr & mcr_out1) ? msr_ri : 0) | ((u.mcr & mcr_out2) ? msr_dcd : 0));
+        return uint8_t(((u.mcr & uart_mcr_rts) ? uart_msr_cts : 0) |
+                       ((u.mcr & uart_mcr_dtr) ? uart_msr_dsr : 0) |
+                       ((u.mcr & uart_mcr_out1) ? uart_msr_ri : 0) |
+                       ((u.mcr & uart_mcr_out2) ? uart_msr_dcd : 0));
     }
     if (!connected(u)) return 0;
     bool dcd = u.wire.carrier && u.wire.carrier(u.wire.context);
-    return uint8_t(msr_cts | msr_dsr | (dcd ? msr_dcd : 0));
+    return uint8_t(uart_msr_cts | uart_msr_dsr | (dcd ? uart_msr_dcd : 0));
 }
 
 void follow_lines(Uart16550& u)
 {
     uint8_t now = line_states(u);
-    uint8_t changed = uint8_t((u.msr ^ now) & 0xF0);
-    uint8_t deltas = uint8_t(changed >> 4) & 0x0B;               // CTS, DSR, DCD changed
-    if ((u.msr & msr_ri) && !(now & msr_ri)) deltas |= 0x04;     // RI's trailing edge
-    u.msr = uint8_t(now | (u.msr & 0x0F) | deltas);
+    uint8_t changed = uint8_t((u.msr ^ now) & uart_msr_lines);
+    // Each line state's change bit sits four bits below it; RI reports its
+    // trailing edge only.
+    uint8_t deltas = uint8_t(uint8_t(changed >> 4) &
+                             (uart_msr_delta_cts | uart_msr_delta_dsr | uart_msr_delta_dcd));
+    if ((u.msr & uart_msr_ri) && !(now & uart_msr_ri)) deltas |= uart_msr_ri_ended;
+    u.msr = uint8_t(now | (u.msr & uart_msr_changes) | deltas);
 }
 
 // Hands the transmit FIFO to the wire (to the receiver in loopback);
@@ -101,7 +100,7 @@ bool transmit(Uart16550& u)
 bool receive(Uart16550& u)
 {
     // The far end sends only while RTS is up (hardware flow control).
-    if (loopback(u) || !connected(u) || !u.wire.receive || !(u.mcr & mcr_rts)) return false;
+    if (loopback(u) || !connected(u) || !u.wire.receive || !(u.mcr & uart_mcr_rts)) return false;
     size_t room = size_t(capacity(u) - u.rx.count);
     size_t n = room ? u.wire.receive(u.wire.context, u.rx.bytes + u.rx.count, room) : 0;
     if (n > room) n = room;
@@ -115,9 +114,9 @@ bool receive(Uart16550& u)
 
 void write_mcr(Uart16550& u, uint8_t value)
 {
-    auto dtr_out = [](uint8_t mcr) { return (mcr & mcr_dtr) && !(mcr & mcr_loop); };
+    auto dtr_out = [](uint8_t mcr) { return (mcr & uart_mcr_dtr) && !(mcr & uart_mcr_loop); };
     bool before = dtr_out(u.mcr);
-    u.mcr = value & 0x1F;
+    u.mcr = value & uart_mcr_bits;
     bool after = dtr_out(u.mcr);
     if (before != after && connected(u) && u.wire.set_dtr) u.wire.set_dtr(u.wire.context, after);
     follow_lines(u);
@@ -126,17 +125,17 @@ void write_mcr(Uart16550& u, uint8_t value)
 
 void write_fcr(Uart16550& u, uint8_t value)
 {
-    if ((value & 0x01) != (u.fcr & 0x01)) {
+    if ((value & uart_fcr_enable) != (u.fcr & uart_fcr_enable)) {
         clear_rx(u);
         clear_tx(u);
     }
-    if (!(value & 0x01)) {
+    if (!(value & uart_fcr_enable)) {
         u.fcr = 0;
         return;
     }
-    if (value & 0x02) clear_rx(u);
-    if (value & 0x04) clear_tx(u);
-    u.fcr = value & 0xC9;
+    if (value & uart_fcr_clear_receive) clear_rx(u);
+    if (value & uart_fcr_clear_transmit) clear_tx(u);
+    u.fcr = value & uart_fcr_kept;
 }
 
 }  // namespace
@@ -151,18 +150,19 @@ void uart_reset(Uart16550& uart)
 
 uint8_t uart_identification(const Uart16550& u)
 {
-    uint8_t fifo_bits = fifo_on(u) ? 0xC0 : 0x00;
-    if ((u.ier & ier_received) && u.rx.count >= trigger_level(u)) return fifo_bits | 0x04;
-    if ((u.ier & ier_received) && fifo_on(u) && u.rx.count > 0 && u.timeout_armed)
-        return fifo_bits | 0x0C;
-    if ((u.ier & ier_transmit) && u.thre_pending) return fifo_bits | 0x02;
-    if ((u.ier & ier_modem) && (u.msr & 0x0F)) return fifo_bits | 0x00;
-    return fifo_bits | 0x01;
+    uint8_t fifo_bits = fifo_on(u) ? uart_iir_fifos : 0x00;
+    if ((u.ier & uart_ier_receive) && u.rx.count >= trigger_level(u))
+        return fifo_bits | uart_iir_receive;
+    if ((u.ier & uart_ier_receive) && fifo_on(u) && u.rx.count > 0 && u.timeout_armed)
+        return fifo_bits | uart_iir_timeout;
+    if ((u.ier & uart_ier_transmit) && u.thre_pending) return fifo_bits | uart_iir_transmit;
+    if ((u.ier & uart_ier_modem) && (u.msr & uart_msr_changes)) return fifo_bits | uart_iir_modem;
+    return fifo_bits | uart_iir_none;
 }
 
 bool uart_interrupt_output(const Uart16550& uart)
 {
-    return (uart.mcr & mcr_out2) && !(uart_identification(uart) & 0x01);
+    return (uart.mcr & uart_mcr_out2) && !(uart_identification(uart) & uart_iir_none);
 }
 
 uint8_t uart_read(Uart16550& u, uint8_t reg)
@@ -171,14 +171,14 @@ uint8_t uart_read(Uart16550& u, uint8_t reg)
     // The registers an interrupt handler reads most come first.
     if (reg == uart_iir_fcr) {
         uint8_t id = uart_identification(u);
-        if ((id & 0x0F) == 0x02) u.thre_pending = false;  // reading it answers the interrupt
+        if ((id & uart_iir_cause) == uart_iir_transmit) u.thre_pending = false;  // reading it answers the interrupt
         return id;
     }
     if (reg == uart_lsr) {
-        uint8_t empty = u.tx.count == 0 ? 0x60 : 0x00;  // holding register and transmitter empty
-        return uint8_t((u.rx.count > 0 ? 0x01 : 0x00) | empty);
+        uint8_t empty = u.tx.count == 0 ? uart_lsr_thre | uart_lsr_temt : 0x00;
+        return uint8_t((u.rx.count > 0 ? uart_lsr_data_ready : 0x00) | empty);
     }
-    const bool dlab = u.lcr & lcr_dlab;
+    const bool dlab = u.lcr & uart_lcr_divisor;
     switch (reg) {
     case uart_data:
         if (dlab) return uint8_t(u.divisor & 0xFF);
@@ -193,7 +193,7 @@ uint8_t uart_read(Uart16550& u, uint8_t reg)
     case uart_msr: {
         follow_lines(u);
         uint8_t value = u.msr;
-        u.msr &= 0xF0;
+        u.msr &= uart_msr_lines;
         return value;
     }
     default: return u.scratch;
@@ -202,7 +202,7 @@ uint8_t uart_read(Uart16550& u, uint8_t reg)
 
 void uart_write(Uart16550& u, uint8_t reg, uint8_t value)
 {
-    const bool dlab = u.lcr & lcr_dlab;
+    const bool dlab = u.lcr & uart_lcr_divisor;
     switch (reg & 7) {
     case uart_data:
         if (dlab) {
@@ -228,16 +228,16 @@ void uart_write(Uart16550& u, uint8_t reg, uint8_t value)
         }
         // Switching the transmit interrupt on with the holding register
         // empty raises it at once.
-        if (!(u.ier & ier_transmit) && (value & ier_transmit) && u.tx.count == 0)
+        if (!(u.ier & uart_ier_transmit) && (value & uart_ier_transmit) && u.tx.count == 0)
             u.thre_pending = true;
-        u.ier = value & 0x0F;
+        u.ier = value & uart_ier_bits;
         return;
     case uart_iir_fcr: write_fcr(u, value); return;
     case uart_lcr:
-        if ((u.lcr & lcr_dlab) && !(value & lcr_dlab) && u.divisor_written) {
+        if ((u.lcr & uart_lcr_divisor) && !(value & uart_lcr_divisor) && u.divisor_written) {
             u.divisor_written = false;
             if (u.divisor && connected(u) && u.wire.set_speed)
-                u.wire.set_speed(u.wire.context, 115200u / u.divisor);
+                u.wire.set_speed(u.wire.context, uart_divisor_base / u.divisor);
         }
         u.lcr = value;
         return;

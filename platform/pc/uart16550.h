@@ -28,7 +28,7 @@ struct UartWire {
     size_t (*transmit)(void* context, const uint8_t* bytes, size_t length) = nullptr;
     bool (*carrier)(void* context) = nullptr;
     void (*set_dtr)(void* context, bool raise) = nullptr;
-    // A divisor written to the latch: the speed of 115200 / divisor.
+    // A divisor written to the latch: the speed of uart_divisor_base / divisor.
     void (*set_speed)(void* context, uint32_t baud_rate) = nullptr;
 };
 
@@ -44,23 +44,60 @@ enum UartRegister : uint8_t {
     uart_scratch = 7,
 };
 
-// The bits the driver and the model use, by register.
+// The bits of the registers, by register.
 enum : uint8_t {
-    uart_ier_receive = 0x01,   // data received
+    uart_ier_receive = 0x01,   // data received (and the receive FIFO's time-out)
     uart_ier_transmit = 0x02,  // transmit holding register empty
+    uart_ier_modem = 0x08,     // a modem status line changed
+    uart_ier_bits = 0x0F,      // the bits the register holds
+
     uart_iir_none = 0x01,      // no interrupt pending
+    uart_iir_modem = 0x00,     // the causes, without the FIFO bits: modem status,
+    uart_iir_transmit = 0x02,  // transmit holding register empty,
+    uart_iir_receive = 0x04,   // data received at the trigger level,
+    uart_iir_timeout = 0x0C,   // the receive FIFO's character time-out
+    uart_iir_cause = 0x0F,     // the cause and "none" together
     uart_iir_fifos = 0xC0,     // the FIFOs are on
+
     uart_fcr_enable = 0x01,
     uart_fcr_clear_receive = 0x02,
     uart_fcr_clear_transmit = 0x04,
+    uart_fcr_dma = 0x08,       // DMA mode select
+    uart_fcr_trigger = 0xC0,   // the receive trigger level: 1, 4, 8 or 14 bytes
+    uart_fcr_kept = uart_fcr_enable | uart_fcr_dma | uart_fcr_trigger,  // the setting bits
+
     uart_lcr_8n1 = 0x03,       // 8 data bits, no parity, 1 stop bit
     uart_lcr_divisor = 0x80,   // the divisor latch in place of data and IER
+
     uart_mcr_dtr = 0x01,
     uart_mcr_rts = 0x02,
+    uart_mcr_out1 = 0x04,
     uart_mcr_out2 = 0x08,      // the interrupt line to the 8259
+    uart_mcr_loop = 0x10,      // loopback: the outputs feed the inputs
+    uart_mcr_bits = 0x1F,      // the bits the register holds
+
+    uart_lsr_data_ready = 0x01,
     uart_lsr_thre = 0x20,      // transmit holding register empty
+    uart_lsr_temt = 0x40,      // transmitter empty (holding and shift register)
+
+    uart_msr_delta_cts = 0x01,
+    uart_msr_delta_dsr = 0x02,
+    uart_msr_ri_ended = 0x04,  // the ring indicator's trailing edge
+    uart_msr_delta_dcd = 0x08,
+    uart_msr_changes = 0x0F,   // the four change bits
+    uart_msr_cts = 0x10,
+    uart_msr_dsr = 0x20,
+    uart_msr_ri = 0x40,
     uart_msr_dcd = 0x80,       // carrier
+    uart_msr_lines = 0xF0,     // the four line states
 };
+
+// Where the trigger level's two bits sit in the FIFO control register.
+constexpr int uart_fcr_trigger_shift = 6;
+
+// The clock of the baud-rate generator over 16: the speed is this over the
+// divisor.
+constexpr uint32_t uart_divisor_base = 115200;
 
 constexpr int uart_fifo_size = 16;
 
