@@ -25,7 +25,7 @@ char LanguageTable[app_language_max][app_language_size];
 int16_t language_count;
 char number_input[app_number_input_size];
 int16_t chosen_language;
-bool log_file_named;
+AppConfigSeen app_config_seen;
 
 // 79 characters: the help row's last cell is set apart, so the banner fills
 // the row up to it in the status line's colours.
@@ -91,17 +91,20 @@ void app_main(int argc, char** argv)
     app_menu_loop();
 }
 
-// The configuration's lines as they are read: a LogFileName asks for the
-// activity log.
+void app_note_config_line(AppConfigSeen& seen, const char* keyword)
+{
+    if (std::strcmp(keyword, "LOGFILENAME") == 0) seen.log_file_named = true;
+}
+
 void app_config_line(const char* keyword, const char* value)
 {
     (void)value;
-    if (std::strcmp(keyword, "LOGFILENAME") == 0) log_file_named = true;
+    app_note_config_line(app_config_seen, keyword);
 }
 
 void app_open_log()
 {
-    if (log_file_named) door_log_install();
+    if (app_config_seen.log_file_named) door_log_install();
 }
 
 void app_start()

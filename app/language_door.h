@@ -26,9 +26,16 @@ extern char LanguageTable[app_language_max][app_language_size];
 extern int16_t language_count;
 extern char number_input[app_number_input_size];
 extern int16_t chosen_language;
-// Whether the configuration file named a log file: only then is the
-// activity log written.
-extern bool log_file_named;
+
+// What start-up's hooks learn of the configuration file for the door's own
+// use: the line hook fills it as the lines are read, the hook at the end of
+// start-up acts on it.
+struct AppConfigSeen {
+    // The file named a log file: only then is the activity log written.
+    bool log_file_named = false;
+};
+// The record the two hooks share.
+extern AppConfigSeen app_config_seen;
 
 // The banner line of the status line's help page.
 extern const char app_banner[];
@@ -41,8 +48,13 @@ extern const char app_door_name[];
 [[noreturn]] void app_main(int argc, char** argv);
 
 void app_start();
+// The configuration line hook: notes the line in app_config_seen.
 void app_config_line(const char* keyword, const char* value);
-// The end of start-up: installs the log writer when a log file is named.
+// What one configuration line tells the door: a LogFileName asks for the
+// activity log.
+void app_note_config_line(AppConfigSeen& seen, const char* keyword);
+// The end of start-up: installs the log writer when app_config_seen says a
+// log file is named.
 void app_open_log();
 void app_load_languages();
 [[noreturn]] void app_menu_loop();
