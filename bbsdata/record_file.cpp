@@ -78,11 +78,14 @@ const char* bbs_dir_text(BbsDir dir) { return dir == BbsDir::node ? bbs_node_dir
 
 bool bbs_file_exists(const char* path) { return dos_file_exists(path); }
 
-DosStream* bbs_open_shared(const char* path, const char* mode, int share, DosError* error)
+// An open tried up to 60 times a second apart while another open's sharing
+// mode refuses it.
+template <typename Open>
+static DosStream* open_retrying(DosError* error, Open open_once)
 {
     DosError why = DosError::other;
     for (int attempt = 1; attempt <= bbs_open_attempts; ++attempt) {
-        DosStream* stream = dos_fopen(path, mode, share, &why);
+        DosStream* stream = open_once(&why);
         if (stream) {
             if (error) *error = DosError::none;
             return stream;
@@ -94,19 +97,14 @@ DosStream* bbs_open_shared(const char* path, const char* mode, int share, DosErr
     return nullptr;
 }
 
+DosStream* bbs_open_shared(const char* path, const char* mode, int share, DosError* error)
+{
+    return open_retrying(error, [&](DosError* why) { return dos_fopen(path, mode, share, why); });
+}
+
 DosStream* bbs_open_or_create(const char* path)
 {
-    DosError why = DosError::none;
-    DosStream* stream = bbs_open_shared(path, "r+b", dos_deny_none, &why);
-    if (stream || why != DosError::not_found) return stream;
-    stream = bbs_open_shared(path, "w+bx", dos_deny_none);
-    if (stream) return stream;
-    // Another node may have created it since the first try; when it is still
-    // missing, the create's failure is the reason.
-    const int create_reason = errno;
-    stream = bbs_open_shared(path, "r+b", dos_deny_none, &why);
-    if (!stream && why == DosError::not_found) errno = create_reason;
-    return stream;
+    return open_retrying(nullptr, [&](DosError* why) { return dos_fopen_or_create(path, dos_deny_none, why); });
 }
 
 // Takes the region lock of a transfer: 60 attempts a second apart.

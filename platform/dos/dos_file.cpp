@@ -256,8 +256,10 @@ static int open_host(const std::string& host, int flags)
 }
 
 // Opens a DOS path, or a host path as it stands when host_given is set.
+// With create_missing, an open that creates nothing ("r+b") makes the file
+// when it is missing, at the name its look by case found.
 static DosStream* open_stream(const char* dos_path, bool host_given, const char* mode, int share,
-                              DosError* error)
+                              DosError* error, bool create_missing = false)
 {
     set_error(error, DosError::none);
     if (!dos_path || !mode) {
@@ -308,6 +310,7 @@ static DosStream* open_stream(const char* dos_path, bool host_given, const char*
         return nullptr;
     }
     int fd = open_host(host, flags);
+    bool created = false;
     if (fd < 0 && !host_given && !creates && (errno == ENOENT || errno == ENOTDIR)) {
         std::string found;
         if (dos_host_path_by_case(dos_path, found) && found != host) {
@@ -315,6 +318,14 @@ static DosStream* open_stream(const char* dos_path, bool host_given, const char*
             fd = open_host(host, flags);
         } else {
             errno = ENOENT;
+        }
+        // The directory was listed once for the look; the create takes the
+        // name found there, and one that another node made meanwhile is
+        // opened as it is.
+        if (fd < 0 && create_missing && errno == ENOENT) {
+            fd = open_host(host, flags | O_CREAT | O_EXCL);
+            created = fd >= 0;
+            if (fd < 0 && errno == EEXIST) fd = open_host(host, flags);
         }
     }
     if (fd < 0) {
@@ -341,7 +352,7 @@ static DosStream* open_stream(const char* dos_path, bool host_given, const char*
     }
     // A file that this open created is empty already; emptying it now could
     // wipe what another node wrote into it since the create.
-    bool created = (flags & O_EXCL) != 0;
+    created = created || (flags & O_EXCL) != 0;
     if (truncate && !created && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
         const int reason = errno;
         close(fd);
@@ -365,6 +376,11 @@ bool dos_is_plain_file(const DosStream* stream) { return stream && stream->regul
 DosStream* dos_fopen(const char* dos_path, const char* mode, int share, DosError* error)
 {
     return open_stream(dos_path, false, mode, share, error);
+}
+
+DosStream* dos_fopen_or_create(const char* dos_path, int share, DosError* error)
+{
+    return open_stream(dos_path, false, "r+b", share, error, true);
 }
 
 DosStream* dos_fopen_host(const char* host_path, const char* mode, DosError* error)

@@ -36,6 +36,12 @@ DosStream* dos_fopen(const char* dos_path, const char* mode, int share = dos_den
 // The same for a host path taken as it stands (no drive mapping, no case
 // matching), sharing deny-none: a file the sysop named on the command line.
 DosStream* dos_fopen_host(const char* host_path, const char* mode, DosError* error = nullptr);
+// Opens for update in binary ("r+b") with the sharing mode, creating the
+// file when it is missing: the name is looked for by case once, and the
+// file is made under the name found (a directory's case as it is on disk,
+// the file's name as given). A file made by another open meanwhile is
+// opened, never emptied.
+DosStream* dos_fopen_or_create(const char* dos_path, int share, DosError* error = nullptr);
 int dos_fclose(DosStream* stream);
 // True when the stream is a plain file (not a device, FIFO or socket).
 bool dos_is_plain_file(const DosStream* stream);

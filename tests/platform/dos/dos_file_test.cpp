@@ -5,8 +5,10 @@
 #include "host_dir.h"
 #include "tests/platform/host/time_zone.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <vector>
 
@@ -147,6 +149,40 @@ TEST_F(DosFile, OpenFailuresSayWhy)
         EXPECT_EQ(dos_fopen("PLAIN", "rb", dos_deny_none, &error), nullptr);
         EXPECT_EQ(error, DosError::other);
     }
+}
+
+// An open for update that creates a missing file: the file found by case is
+// opened as it is; a missing one is made in the directory as it is on disk,
+// under the name as given.
+TEST_F(DosFile, OpenOrCreateFindsByCaseOrMakesTheFile)
+{
+    mkdir("MWork");
+    write("MWork/Users.Idx", "kept");
+    struct Case {
+        const char* path;
+        const char* host;  // the file opened, relative to the drive
+        const char* bytes;  // what it holds after the open
+    } cases[] = {
+        {"MWORK\\USERS.IDX", "MWork/Users.Idx", "kept"},
+        {"MWORK\\ALIAS.IDX", "MWork/ALIAS.IDX", ""},
+        {"mwork\\alias.idx", "MWork/ALIAS.IDX", ""},  // the one just made, by case
+    };
+    for (const Case& c : cases) {
+        DosStream* s = dos_fopen_or_create(c.path, dos_deny_none);
+        ASSERT_NE(s, nullptr) << c.path;
+        dos_fclose(s);
+        EXPECT_EQ(read(c.host), c.bytes) << c.path;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(host("MWork")))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ALIAS.IDX", "Users.Idx"}));
+    DosError error = DosError::none;
+    EXPECT_EQ(dos_fopen_or_create("NOSUCH\\NEW.DAT", dos_deny_none, &error), nullptr);
+    EXPECT_EQ(error, DosError::not_found);
+    EXPECT_EQ(dos_fopen_or_create("MWORK", dos_deny_none, &error), nullptr);
+    EXPECT_EQ(error, DosError::other);
 }
 
 TEST_F(DosFile, RegionLocksConflictBetweenTwoOpensOfOneProcess)
