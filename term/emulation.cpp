@@ -10,6 +10,7 @@
 #include "door/exit.h"
 #include "door/init.h"
 #include "door/runtime.h"
+#include "platform/host/avatar.h"
 #include "platform/pc/video.h"
 #include "screen/screen.h"
 #include "term/colour.h"
@@ -46,6 +47,14 @@ constexpr int16_t parameter_empty = -1;
 constexpr int16_t parameter_query9 = -2;  // "?9"
 constexpr int max_pattern = 127;
 
+// The bytes of plain text that are codes besides AVATAR's: the display-file
+// codes, the form feed and the start of an ANSI sequence.
+constexpr uint8_t code_wait_for_enter = 0x01;  // Ctrl-A
+constexpr uint8_t code_caller_info = 0x06;     // Ctrl-F, then a selector
+constexpr uint8_t code_system_info = 0x0B;     // Ctrl-K, then a selector
+constexpr uint8_t form_feed = 0x0C;
+constexpr uint8_t escape_byte = 0x1B;
+
 struct Emulator {
     EmuState state = EmuState::text;
     // ANSI control sequence.
@@ -55,7 +64,7 @@ struct Emulator {
     uint8_t parameter_count = 0;
     // AVATAR command and its parameter bytes.
     uint8_t command = 0;
-    uint8_t arguments[5] = {};
+    uint8_t arguments[avatar_most_parameters] = {};
     uint8_t arguments_needed = 0;
     uint8_t arguments_had = 0;
     uint8_t repeat_character = 0;
@@ -295,7 +304,7 @@ void on_escape(uint8_t byte, bool&)
     }
     // Not a control sequence: both bytes show as characters.
     emu.state = EmuState::text;
-    screen_putch(27);
+    screen_putch(escape_byte);
     screen_putch(static_cast<char>(byte));
 }
 
@@ -394,38 +403,36 @@ void av_delete_char()
 
 void av_ignored() {}
 
-struct AvatarCommand {
-    uint8_t code;
-    uint8_t parameters;
-    bool keeps_insert_mode;
+// What each command of the AVATAR table does here.
+struct AvatarAction {
+    AvatarCode code;
     void (*action)();
 };
 
-constexpr AvatarCommand avatar_commands[] = {
-    {1, 1, false, av_colour},       {2, 0, false, av_blink},
-    {3, 0, false, av_up},           {4, 0, false, av_down},
-    {5, 0, false, av_left},         {6, 0, false, av_right},
-    {7, 0, false, av_clear_eol},    {8, 2, false, av_position},
-    {9, 0, true, av_insert_on},     {10, 5, true, av_scroll_up},
-    {11, 5, true, av_scroll_down},  {12, 3, true, av_clear_area},
-    {13, 4, true, av_fill_area},    {14, 0, true, av_delete_char},
+constexpr AvatarAction avatar_actions[] = {
+    {avatar_colour, av_colour},           {avatar_blink, av_blink},
+    {avatar_up, av_up},                   {avatar_down, av_down},
+    {avatar_left, av_left},               {avatar_right, av_right},
+    {avatar_clear_eol, av_clear_eol},     {avatar_position, av_position},
+    {avatar_insert_on, av_insert_on},     {avatar_scroll_up, av_scroll_up},
+    {avatar_scroll_down, av_scroll_down}, {avatar_clear_area, av_clear_area},
+    {avatar_fill_area, av_fill_area},     {avatar_delete_char, av_delete_char},
 };
-constexpr AvatarCommand unknown_command{0, 0, true, av_ignored};
-constexpr uint8_t avatar_pattern = 25;
 
-const AvatarCommand& find_command(uint8_t code)
+void (*action_of(uint8_t code))()
 {
-    for (const AvatarCommand& c : avatar_commands)
-        if (c.code == code) return c;
-    return unknown_command;
+    for (const AvatarAction& a : avatar_actions)
+        if (a.code == code) return a.action;
+    return av_ignored;
 }
 
+// An unknown command is ignored and keeps insert mode.
 void run_command()
 {
-    const AvatarCommand& c = find_command(emu.command);
+    const AvatarCommand* c = avatar_find_command(emu.command);
     emu.state = EmuState::text;
-    if (!c.keeps_insert_mode) emu.insert_mode = false;
-    c.action();
+    if (c && !c->keeps_insert_mode) emu.insert_mode = false;
+    action_of(emu.command)();
 }
 
 void on_avatar_command(uint8_t byte, bool&)
@@ -435,7 +442,7 @@ void on_avatar_command(uint8_t byte, bool&)
         emu.state = EmuState::pattern_length;
         return;
     }
-    emu.arguments_needed = find_command(byte).parameters;
+    emu.arguments_needed = avatar_parameter_count(byte);
     emu.arguments_had = 0;
     if (emu.arguments_needed == 0)
         run_command();
@@ -639,33 +646,33 @@ void on_system_info(uint8_t byte, bool& pass)
 void on_text(uint8_t byte, bool& pass)
 {
     switch (byte) {
-    case 1:
+    case code_wait_for_enter:
         if (!codes_on()) break;
         pass = false;
         flush_remote();
         hooks.wait_for_enter();
         return;
-    case 6:
+    case code_caller_info:
         if (!codes_on()) break;
         pass = false;
         emu.state = EmuState::caller_info;
         return;
-    case 11:
+    case code_system_info:
         if (!codes_on()) break;
         pass = false;
         emu.state = EmuState::system_info;
         return;
-    case 12:
+    case form_feed:
         emu.insert_mode = false;
         set_colour(emu.form_feed_colour);
         screen_clear();
         return;
-    case 22: emu.state = EmuState::avatar_command; return;
-    case 25:
+    case avatar_lead: emu.state = EmuState::avatar_command; return;
+    case avatar_repeat:
         emu.insert_mode = false;
         emu.state = EmuState::repeat_character;
         return;
-    case 27: emu.state = EmuState::escape; return;
+    case escape_byte: emu.state = EmuState::escape; return;
     default: break;
     }
     draw(byte);
@@ -685,8 +692,9 @@ static_assert(sizeof state_functions / sizeof state_functions[0] ==
 // Bytes that plain text draws as they are: everything but the codes.
 constexpr bool is_plain(uint8_t byte)
 {
-    return byte != 0 && byte != 1 && byte != 6 && byte != 11 && byte != 12 && byte != 22 &&
-           byte != 25 && byte != 27;
+    return byte != 0 && byte != code_wait_for_enter && byte != code_caller_info &&
+           byte != code_system_info && byte != form_feed && byte != avatar_lead &&
+           byte != avatar_repeat && byte != escape_byte;
 }
 struct PlainTable {
     bool plain[256];

@@ -7,6 +7,7 @@
 
 #include "door/init.h"
 #include "door/runtime.h"
+#include "platform/host/avatar.h"
 #include "platform/host/clock.h"
 #include "platform/pc/video.h"
 #include "screen/screen.h"
@@ -241,7 +242,7 @@ void door_set_attrib(int16_t attribute)
         if (a == door.current_attribute && !door.full_colour_codes) return;
         door.current_attribute = a;
         screen_set_attrib(a);
-        const uint8_t command[3] = {0x16, 0x01, a};
+        const uint8_t command[3] = {avatar_lead, avatar_colour, a};
         send_remote(command, sizeof command);
     } else if (has_ansi()) {
         set_attrib_ansi(a);
@@ -276,10 +277,12 @@ void door_clr_eol()
     if (has_avatar() || has_ansi()) {
         // Blanks from the cursor to the window's right edge; the cursor stays.
         screen_clear_eol();
-        if (has_avatar())
-            send_remote("\x16\x07", 2);
-        else
+        if (has_avatar()) {
+            const uint8_t command[2] = {avatar_lead, avatar_clear_eol};
+            send_remote(command, sizeof command);
+        } else {
             send_remote("\x1b[K", 3);
+        }
     } else {
         char line[160];
         const int n = x < 80 ? 80 - x : 0;
@@ -298,7 +301,7 @@ void door_set_cursor(int16_t row, int16_t column)
     }
     if (has_avatar()) {
         screen_gotoxy(column, row);
-        const uint8_t command[4] = {0x16, 0x08, static_cast<uint8_t>(row),
+        const uint8_t command[4] = {avatar_lead, avatar_position, static_cast<uint8_t>(row),
                                     static_cast<uint8_t>(column)};
         send_remote(command, sizeof command);
     } else if (has_ansi()) {
@@ -320,7 +323,7 @@ void door_repeat(char ch, uint8_t count)
     copies[count] = '\0';
     screen_puts(copies);
     if (has_avatar()) {
-        const uint8_t command[3] = {0x19, static_cast<uint8_t>(ch), count};
+        const uint8_t command[3] = {avatar_repeat, static_cast<uint8_t>(ch), count};
         send_remote(command, sizeof command);
     } else {
         send_remote(copies, count);

@@ -4,26 +4,13 @@
 #include <initializer_list>
 
 #include "platform/host/ascii_text.h"
+#include "platform/host/avatar.h"
 #include "platform/host/cp437.h"
 
 namespace vesk {
 
 namespace {
-constexpr uint8_t avatar_lead = 0x16, avatar_repeat = 0x19, form_feed = 0x0C;
-
-// How many parameter bytes follow an AVATAR command after ^V; ^V^Y (a
-// repeated pattern) counts its own, and an unknown command takes none.
-int avatar_parameters(uint8_t command)
-{
-    switch (command) {
-    case 0x01: return 1;             // colour
-    case 0x08: return 2;             // row, column
-    case 0x0A: case 0x0B: return 5;  // scroll: lines, top, left, bottom, right
-    case 0x0C: return 3;             // clear area: colour, rows, columns
-    case 0x0D: return 4;             // fill area: colour, character, rows, columns
-    default: return 0;
-    }
-}
+constexpr uint8_t form_feed = 0x0C;
 }  // namespace
 
 void Utf8Encoder::put(uint8_t byte, std::string& out)
@@ -31,11 +18,12 @@ void Utf8Encoder::put(uint8_t byte, std::string& out)
     switch (state) {
     case avatar_command:
         out.push_back(char(byte));
-        if (byte == avatar_repeat) {
+        // ^V^Y (a repeated pattern) counts its own parameter bytes.
+        if (byte == avatar_pattern) {
             state = pattern_length;
             return;
         }
-        raw_left = avatar_parameters(byte);
+        raw_left = avatar_parameter_count(byte);
         state = raw_left ? raw_bytes : text;
         return;
     case pattern_length:
