@@ -388,15 +388,16 @@ Ending run_console(int fd, DoorView& view, std::string& inbox)
         if (view.broken) return Ending::lost;
         // While a child program of the door has the terminal, only the
         // door is listened to.
-        pollfd p[2] = {{fd, POLLIN, 0}, {presenter_suspended() ? -1 : 0, POLLIN, 0}};
+        const int fds[2] = {fd, presenter_suspended() ? -1 : 0};
+        const short events[2] = {POLLIN, POLLIN};
+        short revents[2] = {};
         // A sequence left open waits only for the quiet time that ends it.
-        // The wait is ppoll's (not the clock's) for the signal mask.
-        const timespec quiet{0, keyboard_quiet_ms * 1000000L};
         const bool partial = key_decoder_partial(decoder) || decoder.after_cr;
-        int ready = ppoll(p, 2, partial ? &quiet : nullptr, &waiting);
-        if (ready < 0 && errno != EINTR) return Ending::lost;
+        if (!clock_instance().wait_events_masked(fds, events, 2, partial ? keyboard_quiet_ms : -1,
+                                                 waiting, revents))
+            return Ending::lost;
         std::vector<uint16_t> keys;
-        if (ready > 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (revents[1] & (POLLIN | POLLHUP | POLLERR)) {
             uint8_t bytes[512];
             ssize_t n = read(0, bytes, sizeof bytes);
             if (n <= 0 && !(n < 0 && errno == EINTR)) return Ending::detached;  // the terminal went away
@@ -417,7 +418,7 @@ Ending run_console(int fd, DoorView& view, std::string& inbox)
             console_put_key(out, key);
         }
         if (!out.empty() && !send_bytes(fd, out)) return Ending::lost;
-        if (ready > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (revents[0] & (POLLIN | POLLHUP | POLLERR)) {
             char buffer[16384];
             ssize_t n = recv(fd, buffer, sizeof buffer, 0);
             if (n == 0 || (n < 0 && errno != EINTR)) return view.ended ? Ending::door_ended : Ending::lost;

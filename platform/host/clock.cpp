@@ -180,6 +180,19 @@ void Clock::wait_events(const int* fds, int count, short events, int write_fd, i
     poll_events(fds, count, events, write_fd, timeout_ms, revents);
 }
 
+bool Clock::wait_events_masked(const int* fds, const short* events, int count, int timeout_ms,
+                               const sigset_t& mask, short* revents)
+{
+    constexpr int most = 16;
+    pollfd polled[most];
+    const int used = count < most ? count : most;
+    for (int i = 0; i < used; ++i) polled[i] = pollfd{fds[i], events[i], 0};
+    const timespec timeout{time_t(timeout_ms / 1000), long(timeout_ms % 1000) * 1000000L};
+    const int ready = ppoll(polled, nfds_t(used), timeout_ms < 0 ? nullptr : &timeout, &mask);
+    for (int i = 0; i < count; ++i) revents[i] = i < used && ready > 0 ? polled[i].revents : 0;
+    return ready >= 0 || errno == EINTR;
+}
+
 void clock_install(Clock* clock)
 {
     installed = clock;

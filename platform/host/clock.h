@@ -2,6 +2,8 @@
 // test can install a fake clock and advance it instead of sleeping.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 
 namespace vesk {
@@ -31,6 +33,16 @@ public:
     // waiter learns what woke it.
     virtual void wait_events(const int* fds, int count, short events, int write_fd,
                              int timeout_ms, short* revents);
+    // Waits until one of the descriptors has one of its own poll events
+    // (events[i]), a signal comes, or the timeout passes, with the signal
+    // mask in place for the wait alone (as ppoll does): a signal held back
+    // outside the wait and let through by the mask ends it, and none is
+    // lost between a look at a flag and the wait. A negative timeout waits
+    // without end; negative descriptors are skipped. Gives each
+    // descriptor's poll result in revents (0: nothing); false when the wait
+    // failed for another reason than a signal.
+    virtual bool wait_events_masked(const int* fds, const short* events, int count,
+                                    int timeout_ms, const sigset_t& mask, short* revents);
 };
 
 // Installs a clock for the whole process; nullptr puts the real clock back,

@@ -29,6 +29,12 @@ public:
     // does the time pass (through wait_readable).
     void wait_events(const int* fds, int count, short events, int write_fd, int timeout_ms,
                      short* revents) override;
+    // Looks at the descriptors without waiting, with the mask in place (a
+    // signal it lets through is taken and ends the wait); only when neither
+    // comes does the time pass. A wait without end lets no time pass: it waits for
+    // real until an event or a signal ends it.
+    bool wait_events_masked(const int* fds, const short* events, int count, int timeout_ms,
+                            const sigset_t& mask, short* revents) override;
     // Local time becomes s; steady time moves as far when that is forward
     // (setting the clock back is a step of the local clock alone).
     void set_seconds(int64_t s)

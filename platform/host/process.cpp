@@ -3,6 +3,7 @@
 // and running a child program and waiting for it.
 #include "platform/host/process.h"
 
+#include "platform/host/clock.h"
 #include "platform/host/fatal_signal.h"
 
 #include <fcntl.h>
@@ -12,7 +13,6 @@
 #include <sys/syscall.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -182,27 +182,31 @@ Seating seating_for(const ChildProgram& program, bool have_modes, int mode_fd)
 }
 
 // Steps that end a child the door no longer waits for: SIGHUP, SIGTERM a
-// second later, SIGKILL three seconds after that, each to its group.
+// second later, SIGKILL three seconds after that, each to its group, timed
+// on the clock of the host layer.
 struct Ending {
-    int stage = 0;  // signals sent so far
-    std::chrono::steady_clock::time_point next;
+    int stage = 0;        // signals sent so far
+    int64_t next_ms = 0;  // on the steady clock: when the next is due
 };
 
-void end_step(pid_t group, Ending& ending)
+void end_step(pid_t group, Ending& ending, Clock& clock)
 {
     static const int signals[] = {SIGHUP, SIGTERM, SIGKILL};
     static const int pause_ms[] = {1000, 3000, 0};
     if (ending.stage >= 3) return;
     if (kill(-group, signals[ending.stage]) != 0) kill(group, signals[ending.stage]);
-    ending.next = std::chrono::steady_clock::now() + std::chrono::milliseconds(pause_ms[ending.stage]);
+    ending.next_ms = clock.steady_ms() + pause_ms[ending.stage];
     ++ending.stage;
 }
 
 // Waits for the child's end. A SIGTERM or SIGHUP to the door, or the
 // caller hanging up on the watched line, ends the child in steps; the door
-// waits until it has ended (no child outlives the door).
+// waits until it has ended (no child outlives the door). The waits let the
+// signals in (waiting_mask) and end on the child's end (its pidfd), the
+// line's hang-up, a signal or the next step's time.
 int wait_child(pid_t pid, int watch_fd, const sigset_t& waiting_mask)
 {
+    Clock& clock = clock_instance();
     const int pid_fd = int(syscall(SYS_pidfd_open, pid, 0));
     Ending ending;
     bool hung_up = false;
@@ -210,24 +214,22 @@ int wait_child(pid_t pid, int watch_fd, const sigset_t& waiting_mask)
     for (;;) {
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) break;
-        if (ending.stage == 0 && (fatal_signal_pending() || hung_up)) end_step(pid, ending);
-        if (ending.stage > 0 && ending.stage < 3 && std::chrono::steady_clock::now() >= ending.next)
-            end_step(pid, ending);
-        pollfd fds[2] = {{pid_fd, POLLIN, 0}, {hung_up ? -1 : watch_fd, POLLRDHUP, 0}};
-        timespec step{0, 100 * 1000 * 1000};  // without a pidfd, look again
-        if (pid_fd >= 0 && (ending.stage == 0 || ending.stage == 3)) {
-            ppoll(fds, 2, nullptr, &waiting_mask);
-        } else {
-            if (ending.stage > 0 && ending.stage < 3) {
-                auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(ending.next -
-                                                                                 std::chrono::steady_clock::now());
-                if (left.count() < 0) left = std::chrono::nanoseconds(0);
-                if (pid_fd >= 0 || left.count() < step.tv_nsec)
-                    step = {time_t(left.count() / 1000000000), long(left.count() % 1000000000)};
-            }
-            ppoll(fds, 2, &step, &waiting_mask);
+        if (ending.stage == 0 && (fatal_signal_pending() || hung_up)) end_step(pid, ending, clock);
+        if (ending.stage > 0 && ending.stage < 3 && clock.steady_ms() >= ending.next_ms)
+            end_step(pid, ending, clock);
+        // Without a pidfd the child's end is looked for again a tenth of a
+        // second later.
+        int timeout_ms = pid_fd >= 0 ? -1 : 100;
+        if (ending.stage > 0 && ending.stage < 3) {
+            const int64_t left = ending.next_ms - clock.steady_ms();
+            const int step_ms = left > 0 ? int(left) : 0;
+            if (timeout_ms < 0 || step_ms < timeout_ms) timeout_ms = step_ms;
         }
-        if (fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) hung_up = true;
+        const int fds[2] = {pid_fd, hung_up ? -1 : watch_fd};
+        const short events[2] = {POLLIN, POLLRDHUP};
+        short revents[2] = {};
+        clock.wait_events_masked(fds, events, 2, timeout_ms, waiting_mask, revents);
+        if (revents[1] & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) hung_up = true;
     }
     // What is left of its group goes with it.
     if (ending.stage > 0) kill(-pid, SIGKILL);

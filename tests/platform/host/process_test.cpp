@@ -3,6 +3,8 @@
 // and the host's child runner with real children.
 #include "platform/host/process.h"
 
+#include "platform/host/clock.h"
+#include "platform/host/fake_clock.h"
 #include "platform/host/fatal_signal.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +131,36 @@ TEST(ChildRunner, SigtermToTheDoorEndsTheChild)
     EXPECT_EQ(run_shell(script.c_str()), 0x100 | SIGHUP);
     EXPECT_TRUE(fatal_signal_pending());
     fatal_signal_clear();
+}
+
+// The steps that end a child timed on the fake clock: SIGHUP at once,
+// SIGTERM a second later, SIGKILL three seconds after that, for a child that
+// ignores the signals before them. The child ignores them before it sends
+// the door its SIGTERM, so the steps always meet them ignored.
+TEST(ChildRunner, StepsThatEndAChildFollowTheClock)
+{
+    struct Case {
+        const char* ignored;
+        int result;
+        int64_t least_ms, most_ms;  // fake time from the start to the end
+    };
+    for (const Case& c : {Case{"", 0x100 | SIGHUP, 0, 4000}, Case{"HUP", 0x100 | SIGTERM, 1000, 4000},
+                          Case{"HUP TERM", 0x100 | SIGKILL, 4000, 4000}}) {
+        SCOPED_TRACE(c.ignored);
+        const std::string script =
+            (*c.ignored ? std::string("trap '' ") + c.ignored + "; " : std::string()) + "kill -TERM $PPID; exec sleep 30";
+        FakeClock clock;
+        clock_install(&clock);
+        const int64_t start = clock.steady_ms();
+        fatal_signal_clear();
+        EXPECT_EQ(run_shell(script.c_str()), c.result);
+        const int64_t took = clock.steady_ms() - start;
+        clock_install(nullptr);
+        EXPECT_GE(took, c.least_ms);
+        EXPECT_LE(took, c.most_ms);
+        EXPECT_TRUE(fatal_signal_pending());
+        fatal_signal_clear();
+    }
 }
 
 TEST(ChildRunner, EnvironmentListIsTheChildsWhole)
