@@ -158,15 +158,6 @@ void writer_close(uint16_t errorlevel)
     door_log_text = nullptr;
 }
 
-bool system_log_asked()
-{
-    const char* setting = host_getenv("DOOR_SYSLOG");
-    if (!setting) return false;
-    char value[8];
-    text_copy(value, setting);
-    return std::strcmp(ascii_upper_case(value), "ON") == 0;
-}
-
 }  // namespace
 
 void door_log_reset() { writer = LogWriter{}; }
@@ -194,7 +185,7 @@ bool door_log_install()
 {
     if (door.logging_disabled) return false;
     if (door_log_close == writer_close) return true;
-    const bool to_system = system_log_asked();
+    const bool to_system = system_log_setting(host_getenv("DOOR_SYSLOG"));
     std::string reason;
     const int fd = log_file_open(door.log_file_name, reason);
     if (fd < 0) {

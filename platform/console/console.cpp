@@ -2,6 +2,8 @@
 // screen array through the presenter and sends the local keys.
 #include "platform/console/console.h"
 
+#include "platform/console/console_settings.h"
+
 #include "platform/host/idle.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/presenter.h"
@@ -50,19 +52,16 @@ bool console_open(bool local_session)
 {
     if (console_fd >= 0) return true;
     const char* setting = std::getenv("DOOR_CONSOLE");
-    std::string path;
-    bool named = false;  // a device the sysop named, which should work
-    if (!setting || !*setting || std::strcmp(setting, "auto") == 0) {
+    const ConsoleSetting place = console_place_setting(setting);
+    std::string path = place.name;
+    const bool named = place.place == ConsolePlace::named;  // a device the sysop named, which should work
+    if (place.place == ConsolePlace::none) return false;
+    if (place.place == ConsolePlace::automatic) {
         // The terminal of a remote session may be the caller's own.
         if (!local_session || !isatty(0)) return false;
         const char* name = ttyname(0);
         if (!name) return false;
         path = name;
-    } else if (std::strcmp(setting, "none") == 0) {
-        return false;
-    } else {
-        path = setting;
-        named = true;
     }
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {

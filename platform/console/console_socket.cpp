@@ -9,6 +9,7 @@
 
 #include "platform/host/clock.h"
 #include "platform/console/console_protocol.h"
+#include "platform/console/console_settings.h"
 #include "platform/host/fatal_signal.h"
 #include "platform/host/fixed_text.h"
 #include "platform/host/idle.h"
@@ -338,22 +339,10 @@ bool stale_socket(const char* path)
 
 bool read_group_setting()
 {
-    state.group_set = false;
-    const char* setting = std::getenv("DOOR_CONSOLE_GROUP");
-    if (!setting || !*setting) return true;
-    char* end = nullptr;
-    long number = std::strtol(setting, &end, 10);
-    // A number gid_t cannot hold is no group (it must not wrap onto one);
-    // the largest is chown's "unchanged".
-    if (*end == '\0' && number >= 0 && number < static_cast<long>(static_cast<gid_t>(-1))) {
-        state.group = static_cast<gid_t>(number);
-    } else {
-        const group* entry = getgrnam(setting);
-        if (!entry) return false;  // a group that is not there lets nobody more in
-        state.group = entry->gr_gid;
-    }
-    state.group_set = true;
-    return true;
+    const ConsoleGroupSetting setting = console_group_setting(std::getenv("DOOR_CONSOLE_GROUP"));
+    state.group_set = setting.set;
+    state.group = setting.group;
+    return setting.usable;
 }
 
 int listen_at(const std::string& path)
@@ -410,16 +399,15 @@ bool console_socket_open(int node, const char* caller)
 {
     if (state.listen_fd >= 0) return true;
     const char* setting = std::getenv("DOOR_CONSOLE_SOCKET");
-    if (setting && std::strcmp(setting, "none") == 0) return false;
+    const ConsoleSetting place = console_place_setting(setting);
+    if (place.place == ConsolePlace::none) return false;
     if (!read_group_setting()) return false;
-    std::string path;
-    if (!setting || !*setting || std::strcmp(setting, "auto") == 0) {
+    std::string path = place.name;
+    if (place.place == ConsolePlace::automatic) {
         path = default_path(node);
-    } else if (setting[0] == '/') {
-        path = setting;
-    } else {
+    } else if (path[0] != '/') {
         char here[4096];
-        path = std::string(getcwd(here, sizeof here) ? here : ".") + "/" + setting;
+        path = std::string(getcwd(here, sizeof here) ? here : ".") + "/" + path;
     }
     int fd = listen_at(path);
     if (fd < 0) return false;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/dos/dos_path.h"
+#include "platform/host/ascii_text.h"
 
 namespace vesk {
 
@@ -44,5 +45,7 @@ void system_log_line(const char* ident, const std::string& line)
     syslog(LOG_NOTICE, "%s", line.c_str());
     closelog();
 }
+
+bool system_log_setting(const char* text) { return text && ascii_same_text(text, "on"); }
 
 }  // namespace vesk

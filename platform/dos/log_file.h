@@ -19,5 +19,8 @@ void log_file_close(int fd);
 // The system log (syslog, so journald shows it): one line at notice level,
 // under the name ident, facility "user".
 void system_log_line(const char* ident, const std::string& line);
+// Whether DOOR_SYSLOG's value (null when unset) asks for the system log:
+// "on", in any case.
+bool system_log_setting(const char* text);
 
 }  // namespace vesk

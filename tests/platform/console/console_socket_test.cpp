@@ -184,12 +184,14 @@ TEST_F(ConsoleSocket, AClientThatStopsReadingIsDroppedAndTheOthersGoOn)
 }
 
 // DOOR_CONSOLE_GROUP: a number no group can have opens no socket, rather
-// than one that wraps onto another group; a group's number opens it 0660.
+// than one that wraps onto another group, and so does a number with a sign
+// or a space (no group has such a name), which is no group's number; a
+// group's number opens it 0660.
 TEST_F(ConsoleSocket, AGroupNumberBeyondTheGroupsOpensNoSocket)
 {
     console_socket_close();
     struct stat st {};
-    for (const char* number : {"4294967295", "4294967296", "4294967297", "99999999999999999999"}) {
+    for (const char* number : {"4294967295", "4294967296", "4294967297", "99999999999999999999", "-0", "+0", " 0"}) {
         SCOPED_TRACE(number);
         setenv("DOOR_CONSOLE_GROUP", number, 1);
         EXPECT_FALSE(console_socket_open(7, "Jane Caller"));
