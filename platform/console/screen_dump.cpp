@@ -53,6 +53,12 @@ void screen_dump_install()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGUSR1, &action, nullptr);
+    // A program that started the door with the signal held back still gets
+    // its dumps, a request made before this one among them.
+    sigset_t dump_signal;
+    sigemptyset(&dump_signal);
+    sigaddset(&dump_signal, SIGUSR1);
+    sigprocmask(SIG_UNBLOCK, &dump_signal, nullptr);
     idle_add_device(&dump_device);
 }
 

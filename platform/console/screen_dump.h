@@ -5,7 +5,9 @@
 
 namespace vesk {
 
-// Installs the SIGUSR1 handler; the first thing start-up does.
+// Installs the SIGUSR1 handler and lets the signal in (a request that
+// waited while it was held back is then served); the first thing start-up
+// does.
 void screen_dump_install();
 // Writes the dump when one was asked for.
 void screen_dump_service();

@@ -7,8 +7,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -63,21 +65,6 @@ bool same_file(const FileStamp& a, const FileStamp& b)
 {
     return a.present == b.present && a.inode == b.inode &&
            a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
-}
-
-// True once the process catches the signal (its handler is installed), read
-// from the SigCgt mask of /proc/<pid>/status. A signal sent before that
-// would end the program.
-bool catches_signal(pid_t pid, int signal_number)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigCgt:", 0) != 0) continue;
-        unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-        return (mask >> (signal_number - 1)) & 1;
-    }
-    return false;
 }
 
 }  // namespace
@@ -138,7 +125,8 @@ DoorProcess::~DoorProcess()
         kill(pid_, SIGKILL);
         reap(true);
     }
-    if (master_ >= 0) close(master_);
+    for (int fd : {master_, pid_fd_, dump_watch_})
+        if (fd >= 0) close(fd);
     if (!program_copy_dir_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(program_copy_dir_, ignored);
@@ -194,7 +182,15 @@ bool DoorProcess::start(const DoorOptions& options)
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
+    // A dump asked for before the program catches the signal waits until
+    // it does, rather than ending it: the program starts with the signal
+    // held back, from the fork on.
+    sigset_t dump_signal, old_mask;
+    sigemptyset(&dump_signal);
+    if (!dump_path_.empty()) sigaddset(&dump_signal, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &dump_signal, &old_mask);
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ != 0) sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     if (pid_ < 0) return false;
     if (pid_ == 0) {
         if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
@@ -214,6 +210,9 @@ bool DoorProcess::start(const DoorOptions& options)
     // Not inherited by the programs started after this one, so that closing
     // it is a hang-up whatever else runs.
     fcntl(master_, F_SETFD, FD_CLOEXEC);
+    // Readable once the program has ended: the waits for its end wait on it.
+    pid_fd_ = int(syscall(SYS_pidfd_open, pid_, 0));
+    if (pid_fd_ >= 0) fcntl(pid_fd_, F_SETFD, FD_CLOEXEC);
     return true;
 }
 
@@ -228,8 +227,7 @@ void DoorProcess::send(const std::string& bytes)
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
             return;
         } else {
-            if (ms_left(deadline) == 0) return;
-            pump(10);
+            if (ms_left(deadline) == 0 || wait_terminal(ms_left(deadline), true).ended) return;
         }
     }
 }
@@ -239,6 +237,11 @@ bool DoorProcess::pump(int timeout_ms)
     if (master_ < 0) return false;
     pollfd entry{master_, POLLIN, 0};
     if (poll(&entry, 1, timeout_ms) <= 0) return true;
+    return read_terminal();
+}
+
+bool DoorProcess::read_terminal()
+{
     char buffer[4096];
     for (;;) {
         ssize_t n = read(master_, buffer, sizeof buffer);
@@ -249,6 +252,22 @@ bool DoorProcess::pump(int timeout_ms)
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
         return false;  // end of file or EIO: the program's side is closed
     }
+}
+
+DoorProcess::Woken DoorProcess::wait_terminal(int timeout_ms, bool for_room, int fd)
+{
+    Woken woken;
+    pollfd entries[3] = {{terminal_closed_ ? -1 : master_, short(POLLIN | (for_room ? POLLOUT : 0)), 0},
+                         {pid_fd_, POLLIN, 0},
+                         {fd, POLLIN, 0}};
+    // Without a pidfd the program's end is looked for again soon.
+    if (pid_fd_ < 0 && timeout_ms > 10) timeout_ms = 10;
+    if (poll(entries, 3, timeout_ms) <= 0) return woken;
+    woken.ended = entries[1].revents != 0;
+    woken.fd_ready = entries[2].revents != 0;
+    woken.room = (entries[0].revents & POLLOUT) != 0;
+    if (entries[0].revents & (POLLIN | POLLHUP | POLLERR)) terminal_closed_ = woken.closed = !read_terminal();
+    return woken;
 }
 
 const std::string& DoorProcess::output()
@@ -268,7 +287,7 @@ bool DoorProcess::wait_for_output_that(const std::function<bool(const std::strin
     auto deadline = deadline_after(timeout_ms);
     while (!test(output_)) {
         if (ms_left(deadline) == 0) return false;
-        if (!pump(ms_left(deadline) < 20 ? ms_left(deadline) : 20)) return test(output_);
+        if (!pump(ms_left(deadline))) return test(output_);
     }
     return true;
 }
@@ -376,10 +395,19 @@ bool DoorProcess::screen_dump(ScreenDump& dump, int timeout_ms)
 {
     if (dump_path_.empty() || !running()) return false;
     auto deadline = deadline_after(timeout_ms);
-    while (!catches_signal(pid_, SIGUSR1)) {
-        if (ms_left(deadline) == 0 || !running()) return false;
-        pump(5);
+    // The program writes the dump beside it and renames it into place: the
+    // rename, or a write in place, wakes the wait.
+    if (dump_watch_ < 0) {
+        dump_watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        const std::string directory = std::filesystem::path(dump_path_).parent_path().string();
+        if (dump_watch_ >= 0 &&
+            inotify_add_watch(dump_watch_, directory.empty() ? "." : directory.c_str(),
+                              IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+            close(dump_watch_);
+            dump_watch_ = -1;
+        }
     }
+    if (dump_watch_ < 0) return false;
     FileStamp before = stamp_of(dump_path_);
     kill(pid_, SIGUSR1);
     for (;;) {
@@ -390,7 +418,11 @@ bool DoorProcess::screen_dump(ScreenDump& dump, int timeout_ms)
             if (dump.bytes.size() == 4000) return true;
         }
         if (ms_left(deadline) == 0 || !running()) return false;
-        pump(10);
+        if (wait_terminal(ms_left(deadline), false, dump_watch_).fd_ready) {
+            char events[4096];
+            while (read(dump_watch_, events, sizeof events) > 0) {
+            }
+        }
     }
 }
 
@@ -420,11 +452,7 @@ int DoorProcess::wait_exit(int timeout_ms)
             reap(true);
             return -1;
         }
-        if (!pump(10)) {
-            // The terminal closed; the program is ending.
-            pollfd none{-1, 0, 0};
-            poll(&none, 0, 5);
-        }
+        wait_terminal(ms_left(deadline));
     }
     pump(0);
     return status_;

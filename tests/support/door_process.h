@@ -128,10 +128,25 @@ private:
     // Reads what the terminal has for at most timeout_ms; false once the
     // terminal has closed.
     bool pump(int timeout_ms);
+    // Reads what the terminal has now; false once it has closed.
+    bool read_terminal();
+    // Waits at most timeout_ms for output (which it reads), room on the
+    // terminal when asked, the program's end, or input on fd. A terminal
+    // that has closed is no longer waited on.
+    struct Woken {
+        bool closed = false;  // the terminal has closed
+        bool room = false;
+        bool ended = false;
+        bool fd_ready = false;
+    };
+    Woken wait_terminal(int timeout_ms, bool for_room = false, int fd = -1);
     void reap(bool block);
 
     pid_t pid_ = -1;
     int master_ = -1;
+    int pid_fd_ = -1;      // readable once the program has ended
+    int dump_watch_ = -1;  // inotify on the dump file's directory
+    bool terminal_closed_ = false;
     int status_ = -1;
     bool exited_ = false;
     std::string output_;

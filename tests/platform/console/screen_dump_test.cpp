@@ -75,6 +75,25 @@ TEST_F(ScreenDump, SignalThenServiceWritesTheWholePage)
     EXPECT_FALSE(exists(path_));
 }
 
+// Started with the signal held back (by the program that runs the door), a
+// request made before the handler is there waits for it and is served.
+TEST_F(ScreenDump, RequestHeldBackBeforeTheInstallIsServed)
+{
+    setenv("DOOR_SCREEN_DUMP", path_.c_str(), 1);
+    signal(SIGUSR1, SIG_DFL);
+    sigset_t dump_signal, old_mask;
+    sigemptyset(&dump_signal);
+    sigaddset(&dump_signal, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &dump_signal, &old_mask);
+    raise(SIGUSR1);  // would end the program if it were let in now
+    screen_dump_install();
+    screen_dump_service();
+    EXPECT_EQ(read_file(path_), page());
+    sigset_t now;
+    sigprocmask(SIG_SETMASK, &old_mask, &now);
+    EXPECT_FALSE(sigismember(&now, SIGUSR1));
+}
+
 TEST_F(ScreenDump, WithoutTheSettingTheRequestIsDropped)
 {
     raise(SIGUSR1);
