@@ -71,8 +71,12 @@ void start_door(const std::string& slave, Writer way)
 
 [[noreturn]] void door_writes(const std::string& slave, Writer way, const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in one piece, as cat reads its file in blocks: the door's side
+    // counts no byte-by-byte stream reading.
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    std::string text(size_t(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(text.data(), std::streamsize(text.size()));
     start_door(slave, way);
     for (size_t at = 0; at < text.size(); at += call_size)
         door_disp(text.data() + at, uint16_t(std::min(call_size, text.size() - at)), 0);

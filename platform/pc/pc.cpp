@@ -30,8 +30,13 @@ constexpr uint16_t bios_segment = 0xF000;
 constexpr uint16_t bios_iret = 0xFF53;          // a bare IRET
 constexpr uint16_t bios_hardware = 0xE000;      // + vector: end of interrupt, IRET
 constexpr uint16_t program_segment = 0x1C00;    // where the program's routines lie
+// What answers a group of eight ports below 400h.
+constexpr int port_groups = 0x400 / 8;
+constexpr int8_t group_none = -1, group_pics = 3;  // else the index of a UART
+
 struct Machine {
     UartSlot uarts[3] = {{0x3F8, 4, {}}, {0x2F8, 3, {}}, {0x3E8, 4, {}}};
+    int8_t groups[port_groups];
     PicPair pics;
     FarPointer vectors[256];
     uint8_t bios_data[256] = {};
@@ -53,13 +58,9 @@ Machine machine;
 
 inline Machine& pc() { return machine; }
 
-inline UartSlot* slot_for(uint16_t port)
+inline int8_t group_of(uint16_t port)
 {
-    Machine& m = pc();
-    if (m.connected && uint16_t(port - m.connected->base) < 8) return m.connected;
-    for (UartSlot& s : m.uarts)
-        if (port >= s.base && port < s.base + 8) return &s;
-    return nullptr;
+    return port < 0x400 ? pc().groups[port >> 3] : group_none;
 }
 
 void set_line_level(int irq)
@@ -127,6 +128,10 @@ void deliver()
     Machine& m = pc();
     if (!m.interrupt_flag || m.delivering) return;
     m.delivering = true;
+    if (m.connected) {
+        uart_gather_begin(m.connected->chip);
+        pc_routine_uart = {&m.connected->chip, m.connected->base};
+    }
     // Bounded, so a device that asks again and again cannot hold the door.
     for (int n = 0; n < 1024 && m.interrupt_flag; ++n) {
         update_lines();
@@ -138,6 +143,10 @@ void deliver()
         m.interrupt_flag = true;   // IRET puts the flags back
     }
     m.delivering_vector = -1;
+    if (m.connected) {
+        pc_routine_uart = {};
+        uart_gather_end(m.connected->chip);
+    }
     update_lines();
     m.delivering = false;
 }
@@ -187,6 +196,9 @@ void reset_machine(Machine& m)
         s.chip.divisor = 3;
         s.chip.mcr = 0x03;
     }
+    std::memset(m.groups, group_none, sizeof m.groups);
+    for (int i = 0; i < 3; ++i) m.groups[m.uarts[i].base >> 3] = int8_t(i);
+    m.groups[0x20 >> 3] = m.groups[0xA0 >> 3] = group_pics;
     pic_reset(m.pics, 0xB8, 0x9D);
     for (int v = 0; v < 256; ++v) {
         bool hardware = (v >= 0x08 && v <= 0x0F) || (v >= 0x70 && v <= 0x77);
@@ -203,6 +215,7 @@ void reset_machine(Machine& m)
     m.stray = 0;
     m.routines.clear();
     m.connected = nullptr;
+    pc_routine_uart = {};
 }
 
 UartSlot* wire_up(uint16_t base, uint8_t irq, const UartWire& wire)
@@ -225,16 +238,20 @@ UartSlot* wire_up(uint16_t base, uint8_t irq, const UartWire& wire)
 
 }  // namespace
 
-// A port access goes straight to its chip; the interrupt line is worked out
-// again only when the access can change it, and delivery is looked at only
-// when the line or the controllers changed.
-uint8_t pc_in(uint16_t port)
+PcRoutineUart pc_routine_uart;
+
+// A port access goes straight to its chip by the table of port groups; the
+// interrupt line is worked out again only when the access can change it,
+// and delivery is looked at only when the line or the controllers changed.
+uint8_t pc_bus_in(uint16_t port)
 {
     Machine& m = pc();
     uint8_t value = 0xFF;
     bool changed = false;
-    if (UartSlot* s = slot_for(port)) {
-        const uint8_t reg = uint8_t((port - s->base) & 7);
+    const int8_t group = group_of(port);
+    if (group >= 0 && group < group_pics) {
+        UartSlot* s = &m.uarts[group];
+        const uint8_t reg = uint8_t(port & 7);
         value = uart_read(s->chip, reg);
         if (!m.delivering && read_feeds_interrupt(s->chip, reg)) changed = refresh_line(*s);
     } else {
@@ -245,12 +262,14 @@ uint8_t pc_in(uint16_t port)
     return value;
 }
 
-void pc_out(uint16_t port, uint8_t value)
+void pc_bus_out(uint16_t port, uint8_t value)
 {
     Machine& m = pc();
     bool changed = false;
-    if (UartSlot* s = slot_for(port)) {
-        uart_write(s->chip, uint8_t(port - s->base), value);
+    const int8_t group = group_of(port);
+    if (group >= 0 && group < group_pics) {
+        UartSlot* s = &m.uarts[group];
+        uart_write(s->chip, uint8_t(port & 7), value);
         if (!m.delivering) changed = refresh_line(*s);
     } else {
         pic_write(m.pics, port, value);

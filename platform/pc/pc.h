@@ -8,7 +8,11 @@
 // while it runs) when a UART's interrupt output reaches an unmasked line and
 // the flag is set: after each port access, at the moment the flag is set
 // again, and whenever the door waits (the idle wait serves the machine).
-// A port nothing answers reads FFh.
+// A port nothing answers reads FFh. While a routine runs, the accesses to
+// the UART on the caller's line go straight to its registers (nothing is
+// delivered inside a routine), and what the UART sends is gathered and
+// reaches the line in runs (platform/pc/uart16550.h) when the routine
+// returns.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +29,33 @@ struct FarPointer {
 
 using InterruptRoutine = void (*)();
 
-uint8_t pc_in(uint16_t port);
-void pc_out(uint16_t port, uint8_t value);
+// Port input and output (pc_in, pc_out below): the slow path answers every
+// port and looks at the interrupt line and delivery afterwards.
+uint8_t pc_bus_in(uint16_t port);
+void pc_bus_out(uint16_t port, uint8_t value);
+
+// The UART on the caller's line while an interrupt routine runs (chip null
+// otherwise). The routine's accesses to it, three a byte it sends, are
+// inlined into the routine and go straight to the chip.
+struct PcRoutineUart {
+    Uart16550* chip = nullptr;
+    uint16_t base = 0;
+};
+extern PcRoutineUart pc_routine_uart;
+
+[[gnu::always_inline]] inline uint8_t pc_in(uint16_t port)
+{
+    const PcRoutineUart& r = pc_routine_uart;
+    if (r.chip && uint16_t(port - r.base) < 8) return uart_read(*r.chip, uint8_t(port - r.base));
+    return pc_bus_in(port);
+}
+
+[[gnu::always_inline]] inline void pc_out(uint16_t port, uint8_t value)
+{
+    const PcRoutineUart& r = pc_routine_uart;
+    if (r.chip && uint16_t(port - r.base) < 8) return uart_write(*r.chip, uint8_t(port - r.base), value);
+    pc_bus_out(port, value);
+}
 
 // CLI and STI; setting the flag delivers what is pending.
 void pc_disable_interrupts();

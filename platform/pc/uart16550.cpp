@@ -13,12 +13,6 @@ bool loopback(const Uart16550& u) { return u.mcr & uart_mcr_loop; }
 
 int capacity(const Uart16550& u) { return fifo_on(u) ? uart_fifo_size : 1; }
 
-inline int trigger_level(const Uart16550& u)
-{
-    static const int levels[4] = {1, 4, 8, 14};
-    return fifo_on(u) ? levels[u.fcr >> uart_fcr_trigger_shift] : 1;
-}
-
 bool connected(const Uart16550& u) { return u.wire.transmit != nullptr; }
 
 uint8_t pop(UartFifo& f)
@@ -45,8 +39,44 @@ void clear_rx(Uart16550& u)
     u.timeout_armed = false;
 }
 
+// Gives the run to the wire; whether a byte moved. A refused rest holds
+// the transmitter until the wire takes it (its end raises the transmit
+// interrupt, as an emptied FIFO's does).
+bool hand_over_run(Uart16550& u)
+{
+    if (u.run_count == 0) return false;
+    size_t n = u.wire.transmit ? u.wire.transmit(u.wire.context, u.run, u.run_count) : u.run_count;
+    if (n > u.run_count) n = u.run_count;
+    const bool was_held = u.run_held;
+    if (n < u.run_count) {
+        std::memmove(u.run, u.run + n, u.run_count - n);
+        u.run_count = uint16_t(u.run_count - n);
+        u.run_held = true;
+        u.run_open = false;
+        u.thre_pending = false;
+        return n > 0;
+    }
+    u.run_count = 0;
+    u.run_held = false;
+    u.run_open = u.gathering;
+    if (was_held && u.tx.count == 0) u.thre_pending = true;
+    return true;
+}
+
+// What the run holds goes before anything else that reaches the wire.
+void hand_over_accepted(Uart16550& u)
+{
+    if (u.run_count && !u.run_held) hand_over_run(u);
+}
+
 void clear_tx(Uart16550& u)
 {
+    // The run's bytes were handed over, but for what the wire refused,
+    // which goes with the FIFO's.
+    hand_over_accepted(u);
+    u.run_count = 0;
+    u.run_held = false;
+    u.run_open = u.gathering;
     u.tx.count = 0;
     u.thre_pending = true;
 }
@@ -78,11 +108,12 @@ void follow_lines(Uart16550& u)
     u.msr = uint8_t(now | (u.msr & uart_msr_changes) | deltas);
 }
 
-// Hands the transmit FIFO to the wire (to the receiver in loopback);
-// returns whether a byte moved.
+// Hands the run, then the transmit FIFO to the wire (the FIFO to the
+// receiver in loopback); returns whether a byte moved.
 bool transmit(Uart16550& u)
 {
-    if (u.tx.count == 0) return false;
+    const bool ran = hand_over_run(u);
+    if (u.run_held || u.tx.count == 0) return ran;
     size_t n = 0;
     if (loopback(u)) {
         while (u.tx.count > n && u.rx.count < capacity(u)) u.rx.bytes[u.rx.count++] = u.tx.bytes[n++];
@@ -91,7 +122,7 @@ bool transmit(Uart16550& u)
         n = u.wire.transmit(u.wire.context, u.tx.bytes, u.tx.count);
         if (n > u.tx.count) n = u.tx.count;
     }
-    if (n == 0) return false;
+    if (n == 0) return ran;
     drop_front(u.tx, n);
     if (u.tx.count == 0) u.thre_pending = true;
     return true;
@@ -114,9 +145,11 @@ bool receive(Uart16550& u)
 
 void write_mcr(Uart16550& u, uint8_t value)
 {
+    hand_over_accepted(u);
     auto dtr_out = [](uint8_t mcr) { return (mcr & uart_mcr_dtr) && !(mcr & uart_mcr_loop); };
     bool before = dtr_out(u.mcr);
     u.mcr = value & uart_mcr_bits;
+    if (loopback(u)) u.gathering = u.run_open = false;
     bool after = dtr_out(u.mcr);
     if (before != after && connected(u) && u.wire.set_dtr) u.wire.set_dtr(u.wire.context, after);
     follow_lines(u);
@@ -148,36 +181,15 @@ void uart_reset(Uart16550& uart)
     uart.msr = line_states(uart);
 }
 
-uint8_t uart_identification(const Uart16550& u)
-{
-    uint8_t fifo_bits = fifo_on(u) ? uart_iir_fifos : 0x00;
-    if ((u.ier & uart_ier_receive) && u.rx.count >= trigger_level(u))
-        return fifo_bits | uart_iir_receive;
-    if ((u.ier & uart_ier_receive) && fifo_on(u) && u.rx.count > 0 && u.timeout_armed)
-        return fifo_bits | uart_iir_timeout;
-    if ((u.ier & uart_ier_transmit) && u.thre_pending) return fifo_bits | uart_iir_transmit;
-    if ((u.ier & uart_ier_modem) && (u.msr & uart_msr_changes)) return fifo_bits | uart_iir_modem;
-    return fifo_bits | uart_iir_none;
-}
-
 bool uart_interrupt_output(const Uart16550& uart)
 {
     return (uart.mcr & uart_mcr_out2) && !(uart_identification(uart) & uart_iir_none);
 }
 
-uint8_t uart_read(Uart16550& u, uint8_t reg)
+uint8_t uart_read_register(Uart16550& u, uint8_t reg)
 {
     reg &= 7;
-    // The registers an interrupt handler reads most come first.
-    if (reg == uart_iir_fcr) {
-        uint8_t id = uart_identification(u);
-        if ((id & uart_iir_cause) == uart_iir_transmit) u.thre_pending = false;  // reading it answers the interrupt
-        return id;
-    }
-    if (reg == uart_lsr) {
-        uint8_t empty = u.tx.count == 0 ? uart_lsr_thre | uart_lsr_temt : 0x00;
-        return uint8_t((u.rx.count > 0 ? uart_lsr_data_ready : 0x00) | empty);
-    }
+    if (reg == uart_iir_fcr || reg == uart_lsr) return uart_read(u, reg);
     const bool dlab = u.lcr & uart_lcr_divisor;
     switch (reg) {
     case uart_data:
@@ -191,6 +203,7 @@ uint8_t uart_read(Uart16550& u, uint8_t reg)
     case uart_lcr: return u.lcr;
     case uart_mcr: return u.mcr;
     case uart_msr: {
+        hand_over_accepted(u);  // the carrier as it is after the run
         follow_lines(u);
         uint8_t value = u.msr;
         u.msr &= uart_msr_lines;
@@ -200,7 +213,7 @@ uint8_t uart_read(Uart16550& u, uint8_t reg)
     }
 }
 
-void uart_write(Uart16550& u, uint8_t reg, uint8_t value)
+void uart_write_register(Uart16550& u, uint8_t reg, uint8_t value)
 {
     const bool dlab = u.lcr & uart_lcr_divisor;
     switch (reg & 7) {
@@ -211,7 +224,7 @@ void uart_write(Uart16550& u, uint8_t reg, uint8_t value)
             return;
         }
         // An empty transmitter hands the byte straight to a wire that takes it.
-        if (u.tx.count == 0 && !loopback(u) && connected(u) &&
+        if (u.tx.count == 0 && u.run_count == 0 && !loopback(u) && connected(u) &&
             u.wire.transmit(u.wire.context, &value, 1) == 1) {
             u.thre_pending = true;
             return;
@@ -234,6 +247,7 @@ void uart_write(Uart16550& u, uint8_t reg, uint8_t value)
         return;
     case uart_iir_fcr: write_fcr(u, value); return;
     case uart_lcr:
+        hand_over_accepted(u);
         if ((u.lcr & uart_lcr_divisor) && !(value & uart_lcr_divisor) && u.divisor_written) {
             u.divisor_written = false;
             if (u.divisor && connected(u) && u.wire.set_speed)
@@ -249,6 +263,20 @@ void uart_write(Uart16550& u, uint8_t reg, uint8_t value)
 }
 
 bool uart_transmit(Uart16550& uart) { return transmit(uart); }
+
+void uart_hand_over_run(Uart16550& uart) { hand_over_run(uart); }
+
+void uart_gather_begin(Uart16550& uart)
+{
+    uart.gathering = connected(uart) && !loopback(uart);
+    uart.run_open = uart.gathering && !uart.run_held;
+}
+
+void uart_gather_end(Uart16550& uart)
+{
+    uart.gathering = uart.run_open = false;
+    hand_over_accepted(uart);
+}
 
 bool uart_service(Uart16550& uart)
 {

@@ -6,7 +6,13 @@
 //
 // The transmitter hands a byte written to it to the wire at once, as far as
 // the wire takes it; what the wire refuses waits in the FIFO until
-// uart_service. The receiver takes from the wire only in uart_service, as
+// uart_service. While the chip gathers (uart_gather_begin to
+// uart_gather_end: the model PC has it gather while an interrupt routine
+// runs), the bytes it hands over wait in a run and reach the wire in one
+// call when the run fills, before a register that touches the wire changes
+// (modem control, line control, modem status, FIFO control), and at the end
+// of gathering. What the wire refuses of a run waits as the FIFO's bytes do:
+// the transmitter is not empty until the wire has taken it. The receiver takes from the wire only in uart_service, as
 // far as its FIFO has room and only while RTS is up (the wire holds back the
 // rest, as the far end's hardware flow control would, so the FIFO never
 // overruns and a driver that drops RTS loses nothing). The character time-out of a FIFO
@@ -100,6 +106,7 @@ constexpr int uart_fcr_trigger_shift = 6;
 constexpr uint32_t uart_divisor_base = 115200;
 
 constexpr int uart_fifo_size = 16;
+constexpr int uart_run_size = 256;
 
 struct UartFifo {
     uint8_t bytes[uart_fifo_size] = {};  // oldest first
@@ -119,6 +126,11 @@ struct Uart16550 {
     bool thre_pending = false;     // the transmit holding register empty interrupt
     bool timeout_armed = false;    // the receive FIFO's character time-out
     UartFifo rx, tx;
+    bool gathering = false;        // bytes handed to the wire wait in the run
+    bool run_open = false;         // gathering, and the run takes bytes
+    bool run_held = false;         // the wire refused part of the run
+    uint16_t run_count = 0;
+    uint8_t run[uart_run_size] = {};  // handed over, not yet given to the wire
 };
 
 // Power-on state: everything 0 but the divisor and the line states, as wired.
@@ -128,12 +140,68 @@ void uart_write(Uart16550& uart, uint8_t reg, uint8_t value);
 // Moves bytes between the FIFOs and the wire and follows the carrier;
 // returns whether any byte moved.
 bool uart_service(Uart16550& uart);
-// Only the transmit half: hands the transmit FIFO to the wire.
+// Only the transmit half: hands the run and the transmit FIFO to the wire.
 bool uart_transmit(Uart16550& uart);
+// Gathering the bytes for the wire in a run (a connected chip outside
+// loopback only), and its end, which hands the run over.
+void uart_gather_begin(Uart16550& uart);
+void uart_gather_end(Uart16550& uart);
 // The chip's interrupt output as it reaches the bus: an interrupt is
 // pending and OUT2 (modem control bit 3) lets it through.
 bool uart_interrupt_output(const Uart16550& uart);
 // The interrupt identification value that a read would give now.
 uint8_t uart_identification(const Uart16550& uart);
+
+// The registers an interrupt handler uses for every byte (identification,
+// line status, a byte for the transmitter while gathering) are answered
+// here, the rest by these.
+uint8_t uart_read_register(Uart16550& uart, uint8_t reg);
+void uart_write_register(Uart16550& uart, uint8_t reg, uint8_t value);
+// Hands the run to the wire.
+void uart_hand_over_run(Uart16550& uart);
+
+[[gnu::always_inline]] inline uint8_t uart_identification(const Uart16550& u)
+{
+    const bool fifo = u.fcr & uart_fcr_enable;
+    const uint8_t fifo_bits = fifo ? uart_iir_fifos : 0x00;
+    // An empty receiver raises nothing, whatever its trigger.
+    if (u.rx.count > 0 && (u.ier & uart_ier_receive)) {
+        // The trigger levels of 1, 4, 8 and 14 bytes, packed a nibble each.
+        const int trigger = fifo ? int((0xE841u >> ((u.fcr >> uart_fcr_trigger_shift) * 4)) & 0xF) : 1;
+        if (u.rx.count >= trigger) return fifo_bits | uart_iir_receive;
+        if (fifo && u.timeout_armed) return fifo_bits | uart_iir_timeout;
+    }
+    if ((u.ier & uart_ier_transmit) && u.thre_pending) return fifo_bits | uart_iir_transmit;
+    if ((u.ier & uart_ier_modem) && (u.msr & uart_msr_changes)) return fifo_bits | uart_iir_modem;
+    return fifo_bits | uart_iir_none;
+}
+
+[[gnu::always_inline]] inline uint8_t uart_read(Uart16550& u, uint8_t reg)
+{
+    reg &= 7;
+    if (reg == uart_iir_fcr) {
+        const uint8_t id = uart_identification(u);
+        if ((id & uart_iir_cause) == uart_iir_transmit) u.thre_pending = false;  // reading it answers the interrupt
+        return id;
+    }
+    if (reg == uart_lsr) {
+        const bool empty = u.tx.count == 0 && !u.run_held;
+        return uint8_t((u.rx.count > 0 ? uart_lsr_data_ready : 0x00) |
+                       (empty ? uart_lsr_thre | uart_lsr_temt : 0x00));
+    }
+    return uart_read_register(u, reg);
+}
+
+[[gnu::always_inline]] inline void uart_write(Uart16550& u, uint8_t reg, uint8_t value)
+{
+    // While gathering, a byte for an empty transmitter joins the run.
+    if ((reg & 7) == uart_data && u.run_open && u.tx.count == 0 && !(u.lcr & uart_lcr_divisor)) {
+        u.run[u.run_count++] = value;
+        u.thre_pending = true;
+        if (u.run_count == uart_run_size) uart_hand_over_run(u);
+        return;
+    }
+    uart_write_register(u, reg, value);
+}
 
 }  // namespace vesk

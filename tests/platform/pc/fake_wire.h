@@ -14,6 +14,7 @@ struct FakeWire {
     std::string incoming;   // bytes the caller has sent, not yet taken
     std::string sent;       // bytes the chip handed over
     size_t room = 1 << 20;  // how many more bytes the wire takes
+    int transmits = 0;      // calls that handed bytes over
     bool carrier = true;
     std::vector<int> dtr;
     std::vector<uint32_t> speeds;
@@ -32,6 +33,7 @@ struct FakeWire {
         w.receive_waiting = [](void* c) { return !static_cast<FakeWire*>(c)->incoming.empty(); };
         w.transmit = [](void* c, const uint8_t* bytes, size_t length) {
             auto& f = *static_cast<FakeWire*>(c);
+            ++f.transmits;
             size_t n = std::min(length, f.room);
             f.sent.append(reinterpret_cast<const char*>(bytes), n);
             f.room -= n;

@@ -22,12 +22,14 @@ using namespace vesk;
 namespace {
 
 // A routine that answers the UART's interrupts as a driver would: it reads
-// the identification until nothing is pending, takes received bytes, and
-// ends the interrupt at both controllers for the slave's lines.
+// the identification until nothing is pending, takes received bytes, sends
+// what it has to send a byte per empty holding register, and ends the
+// interrupt at both controllers for the slave's lines.
 struct Seen {
     int calls = 0;
     bool flag_inside = true;
     std::string received;
+    std::string to_send;
     uint16_t base = 0x3F8;
     bool slave = false;
 } seen;
@@ -40,7 +42,11 @@ void routine()
         uint8_t id = pc_in(uint16_t(seen.base + 2));
         if (id & 1) break;
         if ((id & 6) == 4) seen.received += char(pc_in(seen.base));
-        if ((id & 6) == 2) pc_out(uint16_t(seen.base + 1), 0x01);  // transmit interrupt off
+        if ((id & 6) == 2 && seen.to_send.empty()) pc_out(uint16_t(seen.base + 1), 0x01);  // transmit interrupt off
+        if ((id & 6) == 2 && !seen.to_send.empty() && (pc_in(uint16_t(seen.base + 5)) & 0x20)) {
+            pc_out(seen.base, uint8_t(seen.to_send[0]));
+            seen.to_send.erase(0, 1);
+        }
     }
     if (seen.slave) pc_out(0xA0, 0x20);
     pc_out(0x20, 0x20);
@@ -156,6 +162,24 @@ TEST_F(PcTest, AnInterruptWithoutARoutineGetsTheBiosEnd)
     EXPECT_EQ(pc_stray_interrupts(), 1);
     pc_out(0x20, 0x0B);
     EXPECT_EQ(pc_in(0x20), 0);  // nothing left in service
+}
+
+// What a routine sends reaches the wire in one piece when it returns; a
+// byte sent outside a routine goes at once.
+TEST_F(PcTest, ARoutineSendsInOneRun)
+{
+    ASSERT_TRUE(pc_connect_wire(0x3F8, 4, fake.wire()));
+    arm_com1();
+    pc_out(0x3F8, 'x');
+    EXPECT_EQ(fake.sent, "x");
+    EXPECT_EQ(fake.transmits, 1);
+    seen.to_send = "hello";
+    pc_out(0x3F9, 0x03);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(fake.sent, "xhello");
+    EXPECT_EQ(fake.transmits, 2);
+    EXPECT_EQ(pc_in(0x3FD) & 0x60, 0x60);
+    EXPECT_EQ(pc_in(0x3F9), 0x01);  // the routine found nothing more to send
 }
 
 TEST_F(PcTest, TheIdleWaitServesTheLine)

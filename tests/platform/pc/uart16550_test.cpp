@@ -1,7 +1,7 @@
 // The 16550A model alone, as scripts of register writes and reads against a
 // wire the test holds: divisor latch, FIFOs and trigger levels, interrupt
 // identification and its priorities, the transmit interrupt, modem lines,
-// loopback.
+// loopback, and the run that gathers what is sent while the chip gathers.
 #include "platform/pc/uart16550.h"
 
 #include "tests/platform/pc/fake_wire.h"
@@ -15,13 +15,13 @@ using namespace vesk;
 
 namespace {
 
-enum class Op { write, read, service, give, carrier, room };
+enum class Op { write, read, service, give, carrier, room, gather, end, sent };
 
 struct Step {
     Op op;
     uint8_t reg = 0;
     int value = 0;          // written, expected (read), carrier, room
-    std::string bytes = {}; // given to the wire
+    std::string bytes = {}; // given to the wire; what it has got (sent)
 };
 
 Step W(uint8_t reg, int value) { return {Op::write, reg, value}; }
@@ -30,6 +30,9 @@ Step service() { return {Op::service}; }
 Step give(const std::string& bytes) { return {Op::give, 0, 0, bytes}; }
 Step carrier(bool on) { return {Op::carrier, 0, on}; }
 Step room(int n) { return {Op::room, 0, n}; }
+Step gather() { return {Op::gather}; }
+Step end() { return {Op::end}; }
+Step sent(const std::string& bytes) { return {Op::sent, 0, 0, bytes}; }
 
 struct Script {
     const char* name;
@@ -113,6 +116,37 @@ const Script scripts[] = {
       W(uart_mcr, 0x03), R(uart_msr, 0xB2)},
      "", {}, {1}},
     {"ScratchRegister", {W(uart_scratch, 0x5A), R(uart_scratch, 0x5A)}},
+    // While gathering, sent bytes leave the holding register empty at once
+    // and reach the wire together at the end.
+    {"GatheredBytesGoAsOneRun",
+     {W(uart_iir_fcr, 0x01), W(uart_ier, 0x02), gather(), R(uart_iir_fcr, 0xC2), W(uart_data, 'a'),
+      R(uart_lsr, 0x60), R(uart_iir_fcr, 0xC2), W(uart_data, 'b'), W(uart_data, 'c'), sent(""), end(),
+      sent("abc"), R(uart_iir_fcr, 0xC2), R(uart_iir_fcr, 0xC1)},
+     "abc"},
+    // The run goes to the wire before what touches the wire: DTR, the speed,
+    // the carrier, loopback.
+    {"TheRunGoesBeforeTheLinesChange",
+     {W(uart_mcr, 0x03), gather(), W(uart_data, 'a'), W(uart_mcr, 0x02), sent("a"), W(uart_data, 'b'),
+      W(uart_lcr, 0x83), W(uart_data, 0x0C), W(uart_lcr, 0x03), sent("ab"), W(uart_data, 'c'),
+      R(uart_msr, 0xB0), sent("abc"), W(uart_data, 'd'), W(uart_mcr, 0x12), sent("abcd"), W(uart_data, 'L'),
+      R(uart_data, 'L'), end()},
+     "abcd", {9600}, {1, 0}},
+    // What the wire refuses of a run holds the transmitter as a full FIFO
+    // would: not empty, no transmit interrupt, later bytes behind it; the
+    // wire takes it at the service, and the emptied transmitter interrupts.
+    {"ARefusedRunHoldsTheTransmitter",
+     {W(uart_iir_fcr, 0x01), W(uart_ier, 0x02), room(2), gather(), W(uart_data, 'a'), W(uart_data, 'b'),
+      W(uart_data, 'c'), W(uart_data, 'd'), end(), sent("ab"), R(uart_lsr, 0x00), R(uart_iir_fcr, 0xC1),
+      gather(), W(uart_data, 'e'), end(), R(uart_lsr, 0x00), room(1), service(), sent("abc"),
+      R(uart_lsr, 0x00), room(100), service(), sent("abcde"), R(uart_lsr, 0x60), R(uart_iir_fcr, 0xC2)},
+     "abcde"},
+    // Clearing the transmit FIFO drops what the wire refused, not what the
+    // run had taken.
+    {"ClearingDropsOnlyTheRefusedRest",
+     {W(uart_iir_fcr, 0x01), gather(), W(uart_data, 'a'), W(uart_data, 'b'), W(uart_iir_fcr, 0x05),
+      sent("ab"), room(1), W(uart_data, 'c'), W(uart_data, 'd'), end(), sent("abc"),
+      W(uart_iir_fcr, 0x05), R(uart_lsr, 0x60), room(10), service()},
+     "abc"},
 };
 
 class UartScripts : public testing::TestWithParam<Script> {};
@@ -134,6 +168,9 @@ TEST_P(UartScripts, RegistersBehaveAsTheChip)
         case Op::give: fake.incoming += s.bytes; break;
         case Op::carrier: fake.carrier = s.value; break;
         case Op::room: fake.room = size_t(s.value); break;
+        case Op::gather: uart_gather_begin(uart); break;
+        case Op::end: uart_gather_end(uart); break;
+        case Op::sent: EXPECT_EQ(fake.sent, s.bytes); break;
         }
     }
     EXPECT_EQ(fake.sent, script.sent);
@@ -156,6 +193,26 @@ TEST(Uart16550, Out2GatesTheInterruptOutput)
     EXPECT_TRUE(uart_interrupt_output(uart));
     uart_read(uart, uart_iir_fcr);
     EXPECT_FALSE(uart_interrupt_output(uart));
+}
+
+// A full run goes to the wire at once, in one piece.
+TEST(Uart16550, AFullRunGoesWithoutWaitingForTheEnd)
+{
+    FakeWire fake;
+    Uart16550 uart;
+    uart.wire = fake.wire();
+    uart_reset(uart);
+    uart_gather_begin(uart);
+    std::string bytes;
+    for (int i = 0; i < uart_run_size + 3; ++i) {
+        bytes += char('A' + i % 26);
+        uart_write(uart, uart_data, uint8_t(bytes.back()));
+    }
+    EXPECT_EQ(fake.sent, bytes.substr(0, uart_run_size));
+    EXPECT_EQ(fake.transmits, 1);
+    uart_gather_end(uart);
+    EXPECT_EQ(fake.sent, bytes);
+    EXPECT_EQ(fake.transmits, 2);
 }
 
 }  // namespace
