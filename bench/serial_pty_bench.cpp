@@ -7,7 +7,10 @@
 //               (door_get_key) and echoes it (door_putch); median and 99th
 //               percentile over 1000 keys, against cat echoing on a raw
 //               terminal.
-// Each round makes a fresh raw pseudo-terminal and a forked writer.
+// Each round makes a fresh raw pseudo-terminal and a forked writer; the
+// writers take turns within each round. The machine's load is printed with
+// the figures. Pinning the run to one core (taskset -c N) puts writer and
+// reader on the same core for every writer alike.
 //
 //   build/bench/serial_pty_bench [ROUNDS]    (default 9; medians printed)
 #include "bench/bench_pty.h"
@@ -25,9 +28,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -138,19 +144,29 @@ pid_t start(Writer w, const Pty& pty, const std::string* file)
     return pid;
 }
 
-double throughput_round(Writer w, const std::string& file)
+// The elapsed time of a round and the writer's processor time in it (user
+// and system, from its exit).
+struct Round {
+    double seconds = 0, user = 0, system = 0;
+};
+
+double cpu_seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+Round throughput_round(Writer w, const std::string& file)
 {
     Pty pty;
     const auto begin = std::chrono::steady_clock::now();
     const pid_t pid = start(w, pty, &file);
     const size_t got = bench_read_master(pty.master, data_size);
     const auto end = std::chrono::steady_clock::now();
-    waitpid(pid, nullptr, 0);
+    rusage usage{};
+    wait4(pid, nullptr, 0, &usage);
     if (got != data_size) {
         std::fprintf(stderr, "%s delivered %zu of %zu bytes\n", writer_name(w), got, data_size);
         std::exit(1);
     }
-    return std::chrono::duration<double>(end - begin).count();
+    return {std::chrono::duration<double>(end - begin).count(), cpu_seconds(usage.ru_utime),
+            cpu_seconds(usage.ru_stime)};
 }
 
 // Microseconds from each key to its echo.
@@ -200,17 +216,27 @@ int main(int argc, char** argv)
     std::ofstream(file, std::ios::binary) << bench_text();
 
     const Writer writers[] = {Writer::cat, Writer::fossil, Writer::uart};
-    std::vector<double> seconds[3];
-    for (int r = 0; r < rounds; ++r)
-        for (Writer w : writers) seconds[int(w)].push_back(throughput_round(w, file));
+    std::vector<double> seconds[3], user[3], system[3];
+    for (int r = 0; r < rounds; ++r) {
+        for (Writer w : writers) {
+            const Round round = throughput_round(w, file);
+            seconds[int(w)].push_back(round.seconds);
+            user[int(w)].push_back(round.user);
+            system[int(w)].push_back(round.system);
+        }
+    }
     std::remove(file.c_str());
     rmdir(dir);
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3) std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     std::printf("rounds: %d, 1 MiB through door_disp in %zu-byte calls\n", rounds, call_size);
     const double cat_s = bench_percentile(seconds[0], 0.5);
     for (Writer w : writers) {
         const double s = bench_percentile(seconds[int(w)], 0.5);
-        std::printf("%-11s median %7.2f ms, %5.0f MB/s, %.2f of cat\n", writer_name(w), 1000 * s,
-                    double(data_size) / 1e6 / s, cat_s / s);
+        std::printf("%-11s median %7.2f ms, %5.0f MB/s, %.2f of cat; writer's processor time %.1f ms user, "
+                    "%.1f ms system\n",
+                    writer_name(w), 1000 * s, double(data_size) / 1e6 / s, cat_s / s,
+                    1000 * bench_percentile(user[int(w)], 0.5), 1000 * bench_percentile(system[int(w)], 0.5));
     }
 
     std::printf("key to echo over %d keys:\n", key_count);

@@ -37,23 +37,27 @@ void pc_bus_out(uint16_t port, uint8_t value);
 // The UART on the caller's line while an interrupt routine runs (chip null
 // otherwise). The routine's accesses to it, three a byte it sends, are
 // inlined into the routine and go straight to the chip.
+// Without a routine the base lies past every port, so that one comparison
+// tells a register of the chip.
 struct PcRoutineUart {
     Uart16550* chip = nullptr;
-    uint16_t base = 0;
+    uint32_t base = 0x10000;
 };
 extern PcRoutineUart pc_routine_uart;
 
 [[gnu::always_inline]] inline uint8_t pc_in(uint16_t port)
 {
     const PcRoutineUart& r = pc_routine_uart;
-    if (r.chip && uint16_t(port - r.base) < 8) return uart_read(*r.chip, uint8_t(port - r.base));
+    const uint32_t reg = port - r.base;
+    if (reg < 8) return uart_read(*r.chip, uint8_t(reg));
     return pc_bus_in(port);
 }
 
 [[gnu::always_inline]] inline void pc_out(uint16_t port, uint8_t value)
 {
     const PcRoutineUart& r = pc_routine_uart;
-    if (r.chip && uint16_t(port - r.base) < 8) return uart_write(*r.chip, uint8_t(port - r.base), value);
+    const uint32_t reg = port - r.base;
+    if (reg < 8) return uart_write(*r.chip, uint8_t(reg), value);
     pc_bus_out(port, value);
 }
 

@@ -39,6 +39,16 @@ void clear_rx(Uart16550& u)
     u.timeout_armed = false;
 }
 
+// Whether a byte for the transmitter may join the run: the chip gathers,
+// nothing waits before it (a refused rest, the FIFO) and the register
+// written is the holding register (no divisor latch, no loopback). Looked
+// at again after every change of these outside the inline path.
+void reopen_run(Uart16550& u)
+{
+    u.run_open = u.gathering && !u.run_held && u.tx.count == 0 && !(u.lcr & uart_lcr_divisor) &&
+                 !loopback(u);
+}
+
 // Gives the run to the wire; whether a byte moved. A refused rest holds
 // the transmitter until the wire takes it (its end raises the transmit
 // interrupt, as an emptied FIFO's does).
@@ -58,7 +68,7 @@ bool hand_over_run(Uart16550& u)
     }
     u.run_count = 0;
     u.run_held = false;
-    u.run_open = u.gathering;
+    reopen_run(u);
     if (was_held && u.tx.count == 0) u.thre_pending = true;
     return true;
 }
@@ -76,7 +86,6 @@ void clear_tx(Uart16550& u)
     hand_over_accepted(u);
     u.run_count = 0;
     u.run_held = false;
-    u.run_open = u.gathering;
     u.tx.count = 0;
     u.thre_pending = true;
 }
@@ -110,7 +119,7 @@ void follow_lines(Uart16550& u)
 
 // Hands the run, then the transmit FIFO to the wire (the FIFO to the
 // receiver in loopback); returns whether a byte moved.
-bool transmit(Uart16550& u)
+bool transmit_fifo(Uart16550& u)
 {
     const bool ran = hand_over_run(u);
     if (u.run_held || u.tx.count == 0) return ran;
@@ -126,6 +135,13 @@ bool transmit(Uart16550& u)
     drop_front(u.tx, n);
     if (u.tx.count == 0) u.thre_pending = true;
     return true;
+}
+
+bool transmit(Uart16550& u)
+{
+    const bool moved = transmit_fifo(u);
+    reopen_run(u);
+    return moved;
 }
 
 bool receive(Uart16550& u)
@@ -149,7 +165,7 @@ void write_mcr(Uart16550& u, uint8_t value)
     auto dtr_out = [](uint8_t mcr) { return (mcr & uart_mcr_dtr) && !(mcr & uart_mcr_loop); };
     bool before = dtr_out(u.mcr);
     u.mcr = value & uart_mcr_bits;
-    if (loopback(u)) u.gathering = u.run_open = false;
+    if (loopback(u)) u.gathering = false;
     bool after = dtr_out(u.mcr);
     if (before != after && connected(u) && u.wire.set_dtr) u.wire.set_dtr(u.wire.context, after);
     follow_lines(u);
@@ -213,7 +229,9 @@ uint8_t uart_read_register(Uart16550& u, uint8_t reg)
     }
 }
 
-void uart_write_register(Uart16550& u, uint8_t reg, uint8_t value)
+namespace {
+
+void write_register(Uart16550& u, uint8_t reg, uint8_t value)
 {
     const bool dlab = u.lcr & uart_lcr_divisor;
     switch (reg & 7) {
@@ -262,6 +280,14 @@ void uart_write_register(Uart16550& u, uint8_t reg, uint8_t value)
     }
 }
 
+}  // namespace
+
+void uart_write_register(Uart16550& u, uint8_t reg, uint8_t value)
+{
+    write_register(u, reg, value);
+    reopen_run(u);
+}
+
 bool uart_transmit(Uart16550& uart) { return transmit(uart); }
 
 void uart_hand_over_run(Uart16550& uart) { hand_over_run(uart); }
@@ -269,7 +295,7 @@ void uart_hand_over_run(Uart16550& uart) { hand_over_run(uart); }
 void uart_gather_begin(Uart16550& uart)
 {
     uart.gathering = connected(uart) && !loopback(uart);
-    uart.run_open = uart.gathering && !uart.run_held;
+    reopen_run(uart);
 }
 
 void uart_gather_end(Uart16550& uart)

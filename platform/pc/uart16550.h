@@ -127,7 +127,7 @@ struct Uart16550 {
     bool timeout_armed = false;    // the receive FIFO's character time-out
     UartFifo rx, tx;
     bool gathering = false;        // bytes handed to the wire wait in the run
-    bool run_open = false;         // gathering, and the run takes bytes
+    bool run_open = false;         // gathering, and the run takes a byte written
     bool run_held = false;         // the wire refused part of the run
     uint16_t run_count = 0;
     uint8_t run[uart_run_size] = {};  // handed over, not yet given to the wire
@@ -195,7 +195,7 @@ void uart_hand_over_run(Uart16550& uart);
 [[gnu::always_inline]] inline void uart_write(Uart16550& u, uint8_t reg, uint8_t value)
 {
     // While gathering, a byte for an empty transmitter joins the run.
-    if ((reg & 7) == uart_data && u.run_open && u.tx.count == 0 && !(u.lcr & uart_lcr_divisor)) {
+    if ((reg & 7) == uart_data && u.run_open) {
         u.run[u.run_count++] = value;
         u.thre_pending = true;
         if (u.run_count == uart_run_size) uart_hand_over_run(u);
