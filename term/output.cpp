@@ -90,9 +90,12 @@ struct AnsiSequence {
     size_t length = 2;
     bool any = false;
 
+    // A parameter of at most two digits (every one a colour change uses).
     void add(int parameter)
     {
-        length += std::snprintf(text + length, sizeof text - length, any ? ";%d" : "%d", parameter);
+        if (any) text[length++] = ';';
+        if (parameter >= 10) text[length++] = char('0' + parameter / 10);
+        text[length++] = char('0' + parameter % 10);
         any = true;
     }
 };
