@@ -14,6 +14,7 @@
 #include "serial/serial.h"
 #include "session/kernel.h"
 #include "term/colour.h"
+#include "term/format.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -175,7 +176,7 @@ void door_printf(const char* format, ...)
     va_list args, again;
     va_start(args, format);
     va_copy(again, args);
-    int n = std::vsnprintf(printf_buffer, printf_buffer_size, format, args);
+    int n = format_text(printf_buffer, printf_buffer_size, format, args);
     va_end(args);
     // A longer text is formatted again into a buffer of its own size.
     std::string long_text;
@@ -184,7 +185,7 @@ void door_printf(const char* format, ...)
         printf_buffer[0] = '\0';
     } else if (n >= printf_buffer_size) {
         long_text.resize(static_cast<size_t>(n) + 1);
-        std::vsnprintf(long_text.data(), long_text.size(), format, again);
+        format_text(long_text.data(), long_text.size(), format, again);
         text = long_text.c_str();
     }
     va_end(again);
