@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vesk {
 
@@ -73,13 +76,19 @@ void follow_hardware_cursor()
     clamp_cursor();
 }
 
+// count cells from p on: ch in the attribute's colour.
+void fill_cells(uint8_t* p, size_t count, uint8_t ch, uint8_t attribute)
+{
+    for (size_t c = 0; c < count; ++c) {
+        p[2 * c] = ch;
+        p[2 * c + 1] = attribute;
+    }
+}
+
 void fill_row(int screen_row, int first_column, int last_column)
 {
-    for (int c = first_column; c <= last_column; ++c) {
-        uint8_t* p = cell(c, screen_row);
-        p[0] = blank;
-        p[1] = st.attribute;
-    }
+    if (last_column >= first_column)
+        fill_cells(cell(first_column, screen_row), size_t(last_column - first_column + 1), blank, st.attribute);
 }
 
 void scroll_window_up()
@@ -105,8 +114,36 @@ void next_line()
     }
 }
 
-// The characters that move the cursor or ring instead of being drawn.
-bool is_control(uint8_t ch) { return ch == 13 || ch == 10 || ch == 8 || ch == 7; }
+// The characters that move the cursor or ring instead of being drawn: 13,
+// 10, 8 and 7, as bits of one mask.
+constexpr uint32_t control_mask = (1u << 13) | (1u << 10) | (1u << 8) | (1u << 7);
+bool is_control(uint8_t ch) { return ch < 14 && ((control_mask >> ch) & 1) != 0; }
+
+// The plain characters of text (at most room of them, the first one plain)
+// into the cells from p on, in the attribute's colour; returns how many.
+// Where SSE2 is at hand, blocks of 16 without a control character are
+// found and interleaved with the attribute 16 at a time.
+size_t put_run(uint8_t* p, const uint8_t* text, size_t room, uint8_t attribute)
+{
+    size_t n = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi8(static_cast<char>(attribute));
+    const __m128i highest_control = _mm_set1_epi8(13);
+    for (; n + 16 <= room; n += 16) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n));
+        // A byte of 13 or less (where the control characters lie) ends the blocks.
+        const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(chars, highest_control), highest_control);
+        if (_mm_movemask_epi8(low) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * n), _mm_unpacklo_epi8(chars, colour));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * n + 16), _mm_unpackhi_epi8(chars, colour));
+    }
+#endif
+    for (; n < room && (n == 0 || !is_control(text[n])); ++n) {
+        p[2 * n] = text[n];
+        p[2 * n + 1] = attribute;
+    }
+    return n;
+}
 
 // One character at the stored cursor, without touching the hardware cursor.
 void put_one(uint8_t ch)
@@ -256,11 +293,7 @@ void screen_write(const char* bytes, size_t length)
             return;
         }
         shift = (shift + 1) % rows;
-        uint8_t* p = row_start(rows - 1);
-        for (int c = 0; c < video_columns; ++c) {
-            p[2 * c] = blank;
-            p[2 * c + 1] = st.attribute;
-        }
+        fill_cells(row_start(rows - 1), video_columns, blank, st.attribute);
     };
     size_t k = 0;
     while (k < length) {
@@ -274,13 +307,9 @@ void screen_write(const char* bytes, size_t length)
             continue;
         }
         // A run of plain characters goes into the row in one pass.
-        const size_t room = size_t(width() - st.column);
-        uint8_t* p = row_start(st.row) + 2 * st.column;
-        size_t n = 0;
-        for (; n < room && k + n < length && !is_control(uint8_t(bytes[k + n])); ++n) {
-            p[2 * n] = uint8_t(bytes[k + n]);
-            p[2 * n + 1] = st.attribute;
-        }
+        const size_t room = std::min(size_t(width() - st.column), length - k);
+        const size_t n = put_run(row_start(st.row) + 2 * st.column,
+                                 reinterpret_cast<const uint8_t*>(bytes + k), room, st.attribute);
         k += n;
         st.column += int(n);
         if (st.column >= width()) {

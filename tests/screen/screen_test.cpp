@@ -287,6 +287,9 @@ TEST_F(ScreenTest, ABlockWriteEqualsCharacterWrites)
     for (int i = 0; i < 60; ++i)
         text += std::string(size_t(37 + i * 7 % 150), char('a' + i % 26)) + (i % 3 ? "\r\n" : "\n\b\b\r");
     text += std::string("x\0y\a", 4);
+    // Low bytes that draw and those that move, anywhere in a run.
+    static const char low[] = {'\b', '\x01', '\r', '\x0b', '\x0c', '\x0e', '\n', '\0', '\x09'};
+    for (int i = 0; i < 400; ++i) text += i % 11 == 3 || i % 29 == 0 ? low[i % 9] : char('A' + i % 26);
     struct Case {
         int left, top, right, bottom;
         bool scroll;
