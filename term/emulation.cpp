@@ -623,23 +623,20 @@ void show_system_info(uint8_t selector, bool to_caller)
     }
 }
 
-void on_caller_info(uint8_t byte, bool& pass)
+// The selector after Ctrl-F or Ctrl-K is not passed; what the caller has
+// not been sent yet goes before the information. Whether the information
+// goes to the caller as well.
+bool begin_information(bool& pass)
 {
     const bool to_caller = pass;
     pass = false;
     emu.state = EmuState::text;
     flush_remote();
-    show_caller_info(byte, to_caller);
+    return to_caller;
 }
 
-void on_system_info(uint8_t byte, bool& pass)
-{
-    const bool to_caller = pass;
-    pass = false;
-    emu.state = EmuState::text;
-    flush_remote();
-    show_system_info(byte, to_caller);
-}
+void on_caller_info(uint8_t byte, bool& pass) { show_caller_info(byte, begin_information(pass)); }
+void on_system_info(uint8_t byte, bool& pass) { show_system_info(byte, begin_information(pass)); }
 
 // ------------------------------------------------------------ plain text
 
