@@ -24,64 +24,6 @@
 
 namespace vesk {
 
-const char* const door_builtin_config_keywords[47] = {
-    "Node",
-    "BBSDir",
-    "DoorDir",
-    "LogFileName",
-    "DisableLogging",
-    "SundayPagingHours",
-    "MondayPagingHours",
-    "TuesdayPagingHours",
-    "WednesdayPagingHours",
-    "ThursdayPagingHours",
-    "FridayPagingHours",
-    "SaturdayPagingHours",
-    "MaximumDoorTime",
-    "SysopName",
-    "SystemName",
-    "SwappingDisable",
-    "SwappingDir",
-    "SwappingNoEMS",
-    "LockedBPS",
-    "SerialPort",
-    "CustomFileName",
-    "CustomFileLine",
-    "InactivityTimeout",
-    "PageDuration",
-    "ChatUserColour",
-    "ChatSysopColour",
-    "FileListTitleColour",
-    "FileListNameColour",
-    "FileListSizeColour",
-    "FileListDescriptionColour",
-    "FileListOfflineColour",
-    "Personality",
-    "NoFossil",
-    "PortAddress",
-    "PortIRQ",
-    "ReceiveBuffer",
-    "TransmitBuffer",
-    "PagePromptColour",
-    "LocalMode",
-    "PopupMenuTitleColour",
-    "PopupMenuBorderColour",
-    "PopupMenuTextColour",
-    "PopupMenuKeyColour",
-    "PopupMenuHighlightColour",
-    "PopupMenuHighKeyColour",
-    "NoFIFO",
-    "FIFOTriggerSize",
-};
-
-const char* const door_builtin_custom_line_keywords[25] = {
-    "Ignore",        "ComPort",       "FossilPort",     "ModemBPS",      "LocalMode",
-    "UserName",      "UserFirstName", "UserLastName",   "Alias",         "HoursLeft",
-    "MinutesLeft",   "SecondsLeft",   "ANSI",           "AVATAR",        "PagePausing",
-    "ScreenLength",  "ScreenClearing", "Security",      "City",          "Node",
-    "SysopName",     "SysopFirstName", "SysopLastName", "SystemName",    "RIP",
-};
-
 // ---------------------------------------------------------------------------
 // Value forms.
 
@@ -148,30 +90,6 @@ DoorTimeParts door_parse_time(const char** position)
 
 namespace {
 
-enum Keyword {
-    kw_node, kw_bbs_dir, kw_door_dir, kw_log_file_name, kw_disable_logging,
-    kw_sunday_paging, kw_saturday_paging = kw_sunday_paging + 6,
-    kw_maximum_door_time, kw_sysop_name, kw_system_name, kw_swapping_disable,
-    kw_swapping_dir, kw_swapping_no_ems, kw_locked_bps, kw_serial_port,
-    kw_custom_file_name, kw_custom_file_line, kw_inactivity_timeout, kw_page_duration,
-    kw_chat_user_colour, kw_chat_sysop_colour, kw_file_list_title_colour,
-    kw_file_list_name_colour, kw_file_list_size_colour, kw_file_list_description_colour,
-    kw_file_list_offline_colour, kw_personality, kw_no_fossil, kw_port_address, kw_port_irq,
-    kw_receive_buffer, kw_transmit_buffer, kw_page_prompt_colour, kw_local_mode,
-    kw_popup_title_colour, kw_popup_border_colour, kw_popup_text_colour, kw_popup_key_colour,
-    kw_popup_highlight_colour, kw_popup_highkey_colour, kw_no_fifo, kw_fifo_trigger_size,
-};
-static_assert(kw_fifo_trigger_size == 46);
-
-enum CustomKind {
-    ck_ignore, ck_com_port, ck_fossil_port, ck_modem_bps, ck_local_mode, ck_user_name,
-    ck_user_first_name, ck_user_last_name, ck_alias, ck_hours_left, ck_minutes_left,
-    ck_seconds_left, ck_ansi, ck_avatar, ck_page_pausing, ck_screen_length, ck_screen_clearing,
-    ck_security, ck_city, ck_node, ck_sysop_name, ck_sysop_first_name, ck_sysop_last_name,
-    ck_system_name, ck_rip,
-};
-static_assert(ck_rip == 24);
-
 // The reader's state for one run.
 struct ConfigRun {
     LocalDate today;
@@ -184,27 +102,175 @@ struct ConfigRun {
     bool sysop_name_given, system_name_given;
 };
 
-// The colour field each colour keyword sets.
-uint8_t* colour_field(int index)
+// How a keyword's value is taken. The first kinds fill the row's field;
+// the rest have handling of their own.
+enum class Take : uint8_t {
+    text,              // the value, cut to the field
+    name,              // a name in proper case, cut to the row's limit
+    name_part,         // a further part of a name: a blank, then the part in proper case
+    flag,              // 1, whatever the value
+    yes_no,            // door_parse_bool
+    yes_no_bit,        // the row's bit of the field, set or cleared by door_parse_bool
+    number8,           // door_parse_number, cut to the field's width
+    number16,
+    number32,
+    signed16,
+    port_from_one,     // door_parse_number less one (COM1 is port 0)
+    hex16,             // door_parse_hex
+    colour,            // door_parse_colour
+    paging,            // the paging hours of the row's weekday
+    door_dir,
+    custom_file_name,
+    custom_file_line,
+    inactivity,
+    page_duration,
+    local_line,        // a yes makes the session local
+    hours_left,        // added to the minutes left
+    minutes_left,
+    seconds_left,
+    ignore,
+};
+
+// One keyword: its built-in word, how its value is taken and where it goes.
+struct KeywordRow {
+    const char* word;
+    Take take;
+    void* field = nullptr;  // the kinds that fill one: its type follows the kind
+    uint16_t size = 0;      // the bytes of a text field
+    uint8_t detail = 0;     // a name's limit, paging hours' weekday, a yes/no bit
+    bool ConfigRun::*given = nullptr;  // marked as read, for a setting applied after start-up
+};
+
+// The rows with a field are made by these, so that the field's type always
+// fits the kind; a row of its own handling is its word and kind alone.
+template <size_t N>
+constexpr KeywordRow as_text(const char* word, char (&field)[N], bool ConfigRun::*given = nullptr)
 {
-    switch (index) {
-    case kw_chat_user_colour: return &door.chat_user_colour;
-    case kw_chat_sysop_colour: return &door.chat_sysop_colour;
-    case kw_file_list_title_colour: return &door.file_list_title_colour;
-    case kw_file_list_name_colour: return &door.file_list_name_colour;
-    case kw_file_list_size_colour: return &door.file_list_size_colour;
-    case kw_file_list_description_colour: return &door.file_list_description_colour;
-    case kw_file_list_offline_colour: return &door.file_list_offline_colour;
-    case kw_page_prompt_colour: return &door.page_prompt_colour;
-    case kw_popup_title_colour: return &door.popup_title_colour;
-    case kw_popup_border_colour: return &door.popup_border_colour;
-    case kw_popup_text_colour: return &door.popup_text_colour;
-    case kw_popup_key_colour: return &door.popup_key_colour;
-    case kw_popup_highlight_colour: return &door.popup_highlight_colour;
-    case kw_popup_highkey_colour: return &door.popup_highkey_colour;
-    default: return nullptr;
-    }
+    return {word, Take::text, field, uint16_t(N), 0, given};
 }
+template <size_t N>
+constexpr KeywordRow as_name(const char* word, char (&field)[N], uint8_t limit)
+{
+    return {word, Take::name, field, uint16_t(N), limit};
+}
+template <size_t N>
+constexpr KeywordRow as_name_part(const char* word, char (&field)[N])
+{
+    return {word, Take::name_part, field, uint16_t(N)};
+}
+constexpr KeywordRow as_flag(const char* word, uint8_t& field) { return {word, Take::flag, &field}; }
+constexpr KeywordRow as_yes_no(const char* word, uint8_t& field) { return {word, Take::yes_no, &field}; }
+constexpr KeywordRow as_yes_no_bit(const char* word, uint8_t& field, uint8_t bit)
+{
+    return {word, Take::yes_no_bit, &field, 0, bit};
+}
+constexpr KeywordRow as_number(const char* word, uint8_t& field) { return {word, Take::number8, &field}; }
+constexpr KeywordRow as_number(const char* word, uint16_t& field) { return {word, Take::number16, &field}; }
+constexpr KeywordRow as_number(const char* word, uint32_t& field) { return {word, Take::number32, &field}; }
+constexpr KeywordRow as_number(const char* word, int16_t& field) { return {word, Take::signed16, &field}; }
+constexpr KeywordRow as_port_from_one(const char* word, uint8_t& field)
+{
+    return {word, Take::port_from_one, &field};
+}
+constexpr KeywordRow as_hex(const char* word, uint16_t& field) { return {word, Take::hex16, &field}; }
+constexpr KeywordRow as_colour(const char* word, uint8_t& field) { return {word, Take::colour, &field}; }
+constexpr KeywordRow as_paging(const char* word, uint8_t weekday)
+{
+    return {word, Take::paging, nullptr, 0, weekday};
+}
+
+// The configuration keywords, in the order of door.config_keywords.
+constexpr KeywordRow config_rows[] = {
+    as_number("Node", door_rt.config_node),
+    as_text("BBSDir", door.bbs_dir),
+    {"DoorDir", Take::door_dir},
+    as_text("LogFileName", door.log_file_name),
+    as_flag("DisableLogging", door.logging_disabled),
+    as_paging("SundayPagingHours", 0),
+    as_paging("MondayPagingHours", 1),
+    as_paging("TuesdayPagingHours", 2),
+    as_paging("WednesdayPagingHours", 3),
+    as_paging("ThursdayPagingHours", 4),
+    as_paging("FridayPagingHours", 5),
+    as_paging("SaturdayPagingHours", 6),
+    as_number("MaximumDoorTime", door.max_door_time),
+    as_text("SysopName", door.config_sysop_name, &ConfigRun::sysop_name_given),
+    as_text("SystemName", door.config_system_name, &ConfigRun::system_name_given),
+    as_flag("SwappingDisable", door.swapping_disabled),
+    as_text("SwappingDir", door.swapping_dir),
+    as_flag("SwappingNoEMS", door.swapping_no_ems),
+    as_number("LockedBPS", door_rt.locked_baud),
+    as_number("SerialPort", door_rt.forced_port),
+    {"CustomFileName", Take::custom_file_name},
+    {"CustomFileLine", Take::custom_file_line},
+    {"InactivityTimeout", Take::inactivity},
+    {"PageDuration", Take::page_duration},
+    as_colour("ChatUserColour", door.chat_user_colour),
+    as_colour("ChatSysopColour", door.chat_sysop_colour),
+    as_colour("FileListTitleColour", door.file_list_title_colour),
+    as_colour("FileListNameColour", door.file_list_name_colour),
+    as_colour("FileListSizeColour", door.file_list_size_colour),
+    as_colour("FileListDescriptionColour", door.file_list_description_colour),
+    as_colour("FileListOfflineColour", door.file_list_offline_colour),
+    as_text("Personality", door_rt.personality_name),
+    as_flag("NoFossil", door.fossil_disabled),
+    as_hex("PortAddress", door.port_address),
+    as_number("PortIRQ", door.port_irq),
+    as_number("ReceiveBuffer", door.receive_buffer_size),
+    as_number("TransmitBuffer", door.transmit_buffer_size),
+    as_colour("PagePromptColour", door.page_prompt_colour),
+    as_flag("LocalMode", door.local_mode),
+    as_colour("PopupMenuTitleColour", door.popup_title_colour),
+    as_colour("PopupMenuBorderColour", door.popup_border_colour),
+    as_colour("PopupMenuTextColour", door.popup_text_colour),
+    as_colour("PopupMenuKeyColour", door.popup_key_colour),
+    as_colour("PopupMenuHighlightColour", door.popup_highlight_colour),
+    as_colour("PopupMenuHighKeyColour", door.popup_highkey_colour),
+    as_flag("NoFIFO", door.fifo_disabled),
+    as_number("FIFOTriggerSize", door.fifo_trigger_size),
+};
+
+// The kinds of a custom drop file's lines, in the order of
+// door.custom_line_keywords.
+constexpr KeywordRow custom_line_rows[] = {
+    {"Ignore", Take::ignore},
+    as_port_from_one("ComPort", door.port_number),
+    as_number("FossilPort", door.port_number),
+    as_number("ModemBPS", door.baud_rate),
+    {"LocalMode", Take::local_line},
+    as_name("UserName", door.user_name, 34),
+    as_name("UserFirstName", door.user_name, 34),
+    as_name_part("UserLastName", door.user_name),
+    as_name("Alias", door.user_alias, 35),
+    {"HoursLeft", Take::hours_left},
+    {"MinutesLeft", Take::minutes_left},
+    {"SecondsLeft", Take::seconds_left},
+    as_yes_no("ANSI", door.user_ansi),
+    as_yes_no("AVATAR", door.user_avatar),
+    as_yes_no("PagePausing", door.page_pausing),
+    as_number("ScreenLength", door.user_screen_length),
+    as_yes_no_bit("ScreenClearing", door.user_attribute, 0x02),
+    as_number("Security", door.user_security),
+    as_name("City", door.user_location, 25),
+    as_number("Node", door_rt.config_node),
+    as_name("SysopName", door.sysop_name, 38),
+    as_name("SysopFirstName", door.sysop_name, 38),
+    as_name_part("SysopLastName", door.sysop_name),
+    as_text("SystemName", door.system_name),
+    as_yes_no("RIP", door.user_rip),
+};
+
+// The built-in words of a table, for the public arrays.
+template <size_t N>
+struct KeywordWords {
+    const char* words[N];
+    constexpr explicit KeywordWords(const KeywordRow (&rows)[N]) : words()
+    {
+        for (size_t i = 0; i < N; ++i) words[i] = rows[i].word;
+    }
+};
+constexpr KeywordWords config_words(config_rows);
+constexpr KeywordWords custom_line_words(custom_line_rows);
 
 void set_name_form(char* field, size_t size, const char* line, size_t limit)
 {
@@ -279,6 +345,25 @@ void add_minutes_left(int64_t minutes)
     door.user_time_left = int32_t(left > INT32_MAX ? INT32_MAX : left);
 }
 
+// The minutes that a HoursLeft, MinutesLeft or SecondsLeft line adds.
+int64_t minutes_given(Take take, const char* line)
+{
+    DoorTimeParts t = door_parse_time(&line);
+    switch (take) {
+    case Take::hours_left: return int64_t(t.part[0]) * 60;
+    case Take::minutes_left: return t.count >= 2 ? t.part[0] * 60 + t.part[1] : t.part[0];
+    default:
+        if (t.count == 1) return t.part[0] / 60;
+        if (t.count == 2) return t.part[0] + t.part[1] / 60;
+        if (t.count == 3) return t.part[0] * 60 + t.part[1] + t.part[2] / 60;
+        return 0;
+    }
+}
+
+void take_value(ConfigRun& run, const KeywordRow& row, const char* value);
+
+// The next line of the custom drop file, taken as the kind the value names;
+// a word that names no kind consumes the line.
 void apply_custom_line(ConfigRun& run, const char* value)
 {
     if (!door_rt.custom_info_stream) return;
@@ -288,69 +373,11 @@ void apply_custom_line(ConfigRun& run, const char* value)
     char kind_word[257];
     text_copy(kind_word, sizeof kind_word, value);
     ascii_upper_case(kind_word);
-    int kind = -1;
     for (int i = 0; i < door_custom_line_kind_count; ++i)
         if (std::strcmp(kind_word, door.custom_line_keywords[i]) == 0) {
-            kind = i;
-            break;
+            take_value(run, custom_line_rows[i], line);
+            return;
         }
-
-    const char* position = line;
-    switch (kind) {
-    case ck_com_port: door.port_number = uint8_t(door_parse_number(line) - 1); break;
-    case ck_fossil_port: door.port_number = uint8_t(door_parse_number(line)); break;
-    case ck_modem_bps: door.baud_rate = door_parse_number(line); break;
-    case ck_local_mode:
-        if (door_parse_bool(line)) door.baud_rate = 0;
-        break;
-    case ck_user_name:
-    case ck_user_first_name:
-        set_name_form(door.user_name, sizeof door.user_name, line, 34);
-        break;
-    case ck_user_last_name: append_name_form(door.user_name, sizeof door.user_name, line); break;
-    case ck_alias: set_name_form(door.user_alias, sizeof door.user_alias, line, 35); break;
-    case ck_hours_left: {
-        DoorTimeParts t = door_parse_time(&position);
-        add_minutes_left(int64_t(t.part[0]) * 60);
-        break;
-    }
-    case ck_minutes_left: {
-        DoorTimeParts t = door_parse_time(&position);
-        int add = t.count >= 2 ? t.part[0] * 60 + t.part[1] : t.part[0];
-        add_minutes_left(add);
-        break;
-    }
-    case ck_seconds_left: {
-        DoorTimeParts t = door_parse_time(&position);
-        int add = 0;
-        if (t.count == 1) add = t.part[0] / 60;
-        if (t.count == 2) add = t.part[0] + t.part[1] / 60;
-        if (t.count == 3) add = t.part[0] * 60 + t.part[1] + t.part[2] / 60;
-        add_minutes_left(add);
-        break;
-    }
-    case ck_ansi: door.user_ansi = door_parse_bool(line); break;
-    case ck_avatar: door.user_avatar = door_parse_bool(line); break;
-    case ck_page_pausing: door.page_pausing = door_parse_bool(line); break;
-    case ck_screen_length: door.user_screen_length = uint16_t(door_parse_number(line)); break;
-    case ck_screen_clearing:
-        if (door_parse_bool(line))
-            door.user_attribute |= 0x02;
-        else
-            door.user_attribute &= uint8_t(~0x02);
-        break;
-    case ck_security: door.user_security = uint16_t(door_parse_number(line)); break;
-    case ck_city: set_name_form(door.user_location, sizeof door.user_location, line, 25); break;
-    case ck_node: door_rt.config_node = int16_t(door_parse_number(line)); break;
-    case ck_sysop_name:
-    case ck_sysop_first_name:
-        set_name_form(door.sysop_name, sizeof door.sysop_name, line, 38);
-        break;
-    case ck_sysop_last_name: append_name_form(door.sysop_name, sizeof door.sysop_name, line); break;
-    case ck_system_name: text_copy(door.system_name, line); break;
-    case ck_rip: door.user_rip = door_parse_bool(line); break;
-    default: break;  // Ignore, or a word that names no kind: the line is consumed
-    }
 }
 
 void set_door_dir(ConfigRun& run, const char* value)
@@ -369,64 +396,67 @@ void set_door_dir(ConfigRun& run, const char* value)
     run.door_dir_given = true;
 }
 
-void apply_keyword(ConfigRun& run, int index, const char* value)
+void set_paging_hours(ConfigRun& run, int weekday, const char* value)
 {
-    if (uint8_t* colour = colour_field(index)) {
-        *colour = door_parse_colour(value);
-        return;
-    }
-    if (index >= kw_sunday_paging && index <= kw_saturday_paging) {
-        if (run.today.weekday != index - kw_sunday_paging) return;
-        const char* position = value;
-        DoorTimeParts start = door_parse_time(&position);
-        DoorTimeParts end = door_parse_time(&position);
-        run.paging_start = uint16_t(start.part[0] * 60 + start.part[1]);
-        run.paging_end = uint16_t(end.part[0] * 60 + end.part[1]);
-        run.paging_given = true;
-        return;
-    }
-    switch (index) {
-    case kw_node: door_rt.config_node = int16_t(door_parse_number(value)); break;
-    case kw_bbs_dir: text_copy(door.bbs_dir, value); break;
-    case kw_door_dir: set_door_dir(run, value); break;
-    case kw_log_file_name: text_copy(door.log_file_name, value); break;
-    case kw_disable_logging: door.logging_disabled = 1; break;
-    case kw_maximum_door_time: door.max_door_time = uint16_t(door_parse_number(value)); break;
-    case kw_sysop_name:
-        text_copy(door.config_sysop_name, value);
-        run.sysop_name_given = true;
+    if (run.today.weekday != weekday) return;
+    const char* position = value;
+    DoorTimeParts start = door_parse_time(&position);
+    DoorTimeParts end = door_parse_time(&position);
+    run.paging_start = uint16_t(start.part[0] * 60 + start.part[1]);
+    run.paging_end = uint16_t(end.part[0] * 60 + end.part[1]);
+    run.paging_given = true;
+}
+
+template <typename T>
+T& field_of(const KeywordRow& row)
+{
+    return *static_cast<T*>(row.field);
+}
+
+// Takes a keyword's value as its row says.
+void take_value(ConfigRun& run, const KeywordRow& row, const char* value)
+{
+    switch (row.take) {
+    case Take::text: text_copy(static_cast<char*>(row.field), row.size, value); break;
+    case Take::name: set_name_form(static_cast<char*>(row.field), row.size, value, row.detail); break;
+    case Take::name_part: append_name_form(static_cast<char*>(row.field), row.size, value); break;
+    case Take::flag: field_of<uint8_t>(row) = 1; break;
+    case Take::yes_no: field_of<uint8_t>(row) = door_parse_bool(value); break;
+    case Take::yes_no_bit:
+        if (door_parse_bool(value))
+            field_of<uint8_t>(row) |= row.detail;
+        else
+            field_of<uint8_t>(row) &= uint8_t(~row.detail);
         break;
-    case kw_system_name:
-        text_copy(door.config_system_name, value);
-        run.system_name_given = true;
-        break;
-    case kw_swapping_disable: door.swapping_disabled = 1; break;
-    case kw_swapping_dir: text_copy(door.swapping_dir, value); break;
-    case kw_swapping_no_ems: door.swapping_no_ems = 1; break;
-    case kw_locked_bps: door_rt.locked_baud = door_parse_number(value); break;
-    case kw_serial_port: door_rt.forced_port = uint8_t(door_parse_number(value)); break;
-    case kw_custom_file_name: open_custom_file(run, value); break;
-    case kw_custom_file_line: apply_custom_line(run, value); break;
-    case kw_inactivity_timeout:
+    case Take::number8: field_of<uint8_t>(row) = uint8_t(door_parse_number(value)); break;
+    case Take::number16: field_of<uint16_t>(row) = uint16_t(door_parse_number(value)); break;
+    case Take::number32: field_of<uint32_t>(row) = door_parse_number(value); break;
+    case Take::signed16: field_of<int16_t>(row) = int16_t(door_parse_number(value)); break;
+    case Take::port_from_one: field_of<uint8_t>(row) = uint8_t(door_parse_number(value) - 1); break;
+    case Take::hex16: field_of<uint16_t>(row) = door_parse_hex(value); break;
+    case Take::colour: field_of<uint8_t>(row) = door_parse_colour(value); break;
+    case Take::paging: set_paging_hours(run, row.detail, value); break;
+    case Take::door_dir: set_door_dir(run, value); break;
+    case Take::custom_file_name: open_custom_file(run, value); break;
+    case Take::custom_file_line: apply_custom_line(run, value); break;
+    case Take::inactivity:
         run.inactivity = int16_t(door_parse_number(value));
         if (run.inactivity < 0) run.inactivity = 0;
         run.inactivity_given = true;
         break;
-    case kw_page_duration:
+    case Take::page_duration:
         run.page_duration = uint8_t(door_parse_number(value));
         run.page_duration_given = true;
         break;
-    case kw_personality: text_copy(door_rt.personality_name, value); break;
-    case kw_no_fossil: door.fossil_disabled = 1; break;
-    case kw_port_address: door.port_address = door_parse_hex(value); break;
-    case kw_port_irq: door.port_irq = uint8_t(door_parse_number(value)); break;
-    case kw_receive_buffer: door.receive_buffer_size = uint16_t(door_parse_number(value)); break;
-    case kw_transmit_buffer: door.transmit_buffer_size = uint16_t(door_parse_number(value)); break;
-    case kw_local_mode: door.local_mode = 1; break;
-    case kw_no_fifo: door.fifo_disabled = 1; break;
-    case kw_fifo_trigger_size: door.fifo_trigger_size = uint8_t(door_parse_number(value)); break;
-    default: break;
+    case Take::local_line:
+        if (door_parse_bool(value)) door.baud_rate = 0;
+        break;
+    case Take::hours_left:
+    case Take::minutes_left:
+    case Take::seconds_left: add_minutes_left(minutes_given(row.take, value)); break;
+    case Take::ignore: break;
     }
+    if (row.given) run.*row.given = true;
 }
 
 // Only a plain file is read: a device or FIFO of that name (VESK.CFG ->
@@ -475,7 +505,7 @@ void read_lines(ConfigRun& run, DosStream* stream, DoorConfigLineHook line_hook)
         if (line) {
             for (int i = 0; i < door_config_keyword_count; ++i)
                 if (std::strcmp(scanner.keyword, door.config_keywords[i]) == 0)
-                    apply_keyword(run, i, scanner.value);
+                    take_value(run, config_rows[i], scanner.value);
             if (line_hook) line_hook(scanner.keyword, scanner.value);
         }
         if (c == -1) break;
@@ -483,6 +513,10 @@ void read_lines(ConfigRun& run, DosStream* stream, DoorConfigLineHook line_hook)
 }
 
 }  // namespace
+
+const char* const (&door_builtin_config_keywords)[door_config_keyword_count] = config_words.words;
+const char* const (&door_builtin_custom_line_keywords)[door_custom_line_kind_count] =
+    custom_line_words.words;
 
 ConfigFileState door_config_file_state(const char* name)
 {

@@ -316,6 +316,43 @@ TEST_F(CustomDropFileTest, LineKindsApplyInOrder)
     EXPECT_EQ(door_rt.custom_info_stream, nullptr);  // closed after the file
 }
 
+TEST_F(CustomDropFileTest, EveryOtherLineKindSetsItsField)
+{
+    start_custom(
+        "CustomFileName CUSTOM.DAT\n"
+        "CustomFileLine FossilPort\n"
+        "CustomFileLine UserFirstName\n"
+        "CustomFileLine Alias\n"
+        "CustomFileLine ANSI\n"
+        "CustomFileLine AVATAR\n"
+        "CustomFileLine RIP\n"
+        "CustomFileLine PagePausing\n"
+        "CustomFileLine ScreenLength\n"
+        "CustomFileLine ScreenClearing\n"
+        "CustomFileLine Node\n"
+        "CustomFileLine SysopFirstName\n"
+        "CustomFileLine SysopLastName\n"
+        "CustomFileLine SystemName\n"
+        "CustomFileLine Ignore\n"
+        "CustomFileLine ModemBPS\n",
+        "3\nann\n" + std::string(40, 'b') + "\nno\nyes\ntrue\nno\n40\nyes\n7\n" +
+            std::string(38, 's') + "\njones\nthe BBS, as written\n9600\n2400\n");
+    EXPECT_EQ(door.port_number, 3);
+    EXPECT_STREQ(door.user_name, "Ann");
+    EXPECT_EQ(std::strlen(door.user_alias), 35u);
+    EXPECT_EQ(door.user_ansi, 0);
+    EXPECT_EQ(door.user_avatar, 1);
+    EXPECT_EQ(door.user_rip, 1);
+    EXPECT_EQ(door.page_pausing, 0);
+    EXPECT_EQ(door.user_screen_length, 40);
+    EXPECT_EQ(door.user_attribute & 0x02, 0x02);
+    EXPECT_EQ(door.node_number, 7);
+    EXPECT_EQ(std::strlen(door.sysop_name), 39u);  // 38 kept, then a blank and the cut rest
+    EXPECT_EQ(door.sysop_name[38], ' ');
+    EXPECT_STREQ(door.system_name, "the BBS, as written");
+    EXPECT_EQ(door.baud_rate, 2400u);  // the Ignore line consumed 9600
+}
+
 TEST_F(CustomDropFileTest, NamesAreCutAndTimeDefaults)
 {
     start_custom(
