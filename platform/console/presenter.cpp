@@ -12,6 +12,7 @@
 #include "platform/console/console_curses.h"
 #include "platform/host/cp437.h"
 #include "platform/host/fatal_signal.h"
+#include "platform/host/terminal_mode.h"
 #include "platform/pc/video.h"
 
 #include <cerrno>
@@ -110,7 +111,7 @@ void restore_on_fatal_signal()
 {
     int fd = restore_fd;
     if (fd >= 0) {
-        tcsetattr(fd, TCSANOW, &restore_mode);
+        terminal_set_mode(fd, TCSANOW, restore_mode);
         write_fd(fd, restore_text, restore_length);
     }
 }
@@ -126,12 +127,12 @@ void set_raw_mode(int fd)
     t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    tcsetattr(fd, TCSADRAIN, &t);
+    terminal_set_mode(fd, TCSADRAIN, t);
 }
 
 void restore_mode_now()
 {
-    if (terminal.have_saved) tcsetattr(terminal.fd, TCSADRAIN, &terminal.saved);
+    if (terminal.have_saved) terminal_set_mode(terminal.fd, TCSADRAIN, terminal.saved);
 }
 
 // The terminal's size; a terminal that does not tell counts as 80 x 25.

@@ -24,6 +24,7 @@
 #include "platform/host/idle.h"
 #include "platform/host/process.h"
 #include "platform/host/telnet.h"
+#include "platform/host/terminal_mode.h"
 
 namespace vesk {
 
@@ -67,7 +68,7 @@ bool restore_registered = false;
 void restore_mode()
 {
     if (line.raw_mode_set) {
-        tcsetattr(line.in, TCSANOW, &line.saved_mode);
+        terminal_set_mode(line.in, TCSANOW, line.saved_mode);
         line.raw_mode_set = false;
     }
 }
@@ -75,7 +76,7 @@ void restore_mode()
 // The same, from a signal handler: only async-signal-safe calls.
 void restore_on_fatal_signal()
 {
-    if (line.raw_mode_set) tcsetattr(line.in, TCSANOW, &line.saved_mode);
+    if (line.raw_mode_set) terminal_set_mode(line.in, TCSANOW, line.saved_mode);
 }
 
 // Puts a terminal in raw mode and keeps its mode for the close; a device the
@@ -93,7 +94,7 @@ void set_raw(int fd, bool device = false)
         raw.c_cflag |= CS8 | CREAD;
         if (line.serial_device) raw.c_cflag &= ~CLOCAL;  // watch DCD
     }
-    if (tcsetattr(fd, TCSANOW, &raw) == 0) {
+    if (terminal_set_mode(fd, TCSANOW, raw)) {
         line.raw_mode_set = true;
         if (!restore_registered) {
             restore_registered = true;
@@ -703,7 +704,7 @@ void line_set_speed(uint32_t baud_rate)
         termios mode{};
         if (tcgetattr(line.in, &mode) == 0) {
             cfsetspeed(&mode, s.code);
-            tcsetattr(line.in, TCSANOW, &mode);
+            terminal_set_mode(line.in, TCSANOW, mode);
         }
         line.block = block_at(s.code);
         return;

@@ -5,6 +5,7 @@
 
 #include "platform/host/clock.h"
 #include "platform/host/fatal_signal.h"
+#include "platform/host/terminal_mode.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -293,7 +294,7 @@ public:
 
         if (have_modes) {
             take_foreground(mode_fd);
-            tcsetattr(mode_fd, TCSADRAIN, &modes);
+            terminal_set_mode(mode_fd, TCSADRAIN, modes);
         }
         sigprocmask(SIG_SETMASK, &old_mask, nullptr);
         fatal_signal_hold(false);
