@@ -296,14 +296,16 @@ bool usable_directory(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && path[0] == '/' && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           (st.st_uid == 0 || st.st_uid == geteuid()) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
            access(path.c_str(), W_OK | X_OK) == 0;
 }
 
 // /run/vesk, made when missing: for the door's user only, or with the
-// group named to attach (which must reach the socket in it).
+// group named to attach (which must reach the socket in it). An earlier
+// door has mostly made it already, which one look tells.
 bool make_shared_directory()
 {
+    if (usable_directory(shared_directory)) return true;
     if (mkdir(shared_directory, state.group_set ? 0750 : 0700) == 0 && state.group_set &&
         chown(shared_directory, static_cast<uid_t>(-1), state.group) != 0)
         rmdir(shared_directory);
