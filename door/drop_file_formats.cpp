@@ -738,10 +738,12 @@ bool door_read_whole_drop_file(DosStream* stream, std::string& bytes)
     bytes.clear();
     if (!door_drop_file_fits(stream)) return false;
     // Read to its end, which may have moved since, but never past the limit.
+    // A plain file gives less than a block only at its end.
     char block[4096];
     for (size_t n; (n = dos_fread(block, 1, sizeof block, stream)) > 0;) {
         bytes.append(block, n);
         if (bytes.size() > size_t(door_drop_file_limit)) return false;
+        if (n < sizeof block && dos_is_plain_file(stream)) break;
     }
     return true;
 }

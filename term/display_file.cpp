@@ -47,13 +47,16 @@ struct LineReader {
     DosStream* stream = nullptr;
     char block[4096];
     size_t position = 0, length = 0;
+    bool at_end = false;  // the last block was the file's last
 
     bool fill()
     {
         if (position < length) return true;
-        if (!stream) return false;
+        if (!stream || at_end) return false;
         length = dos_fread(block, 1, sizeof block, stream);
         position = 0;
+        // A plain file gives less than a block only at its end.
+        at_end = length < sizeof block && dos_is_plain_file(stream);
         return length > 0;
     }
     int peek() { return fill() ? static_cast<uint8_t>(block[position]) : -1; }
@@ -85,6 +88,7 @@ struct LineReader {
     {
         if (stream) dos_fclose(stream);
         stream = nullptr;
+        at_end = false;
     }
 };
 
