@@ -166,4 +166,12 @@ void idle_forget(int fd)
     if (Source* s = find(fd)) s->events = -1;
 }
 
+void idle_drained(int fd)
+{
+    if (Source* s = find(fd)) {
+        s->events = 0;
+        s->seen_ms = clock_instance().steady_coarse_ms();
+    }
+}
+
 }  // namespace vesk

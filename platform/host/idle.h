@@ -58,5 +58,8 @@ int idle_seen(int fd);
 // A reader took bytes from the source (or found it otherwise than looked):
 // what was known of it no longer holds, and the next look asks again.
 void idle_forget(int fd);
+// A reader took from the source less than it asked for: nothing more is
+// waiting there now, which holds, as a look would, for a tick.
+void idle_drained(int fd);
 
 }  // namespace vesk

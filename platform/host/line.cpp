@@ -277,7 +277,12 @@ void take_waiting_input()
     // has ended, so the read says how much came without waiting.
     uint8_t buffer[512];
     ssize_t n = ::read(line.in, buffer, sizeof buffer);
-    idle_forget(line.in);
+    // A read that came back short has emptied the descriptor: no look is
+    // needed before the next wait.
+    if (n > 0 && size_t(n) < sizeof buffer)
+        idle_drained(line.in);
+    else
+        idle_forget(line.in);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
         hang_up();

@@ -57,7 +57,9 @@ TEST(IdleWait, WaitsOneTickOnTheRegisteredSources)
 }
 
 // What a wait saw of a source is what a look gives for the rest of the tick;
-// a reader that takes bytes makes the next look ask again.
+// a reader that takes bytes makes the next look ask again, unless it took
+// less than it asked for: then the source is known empty for the tick, and
+// the next wait still wakes on new input.
 TEST(IdleWait, WhatTheWaitSawHoldsForATick)
 {
     FakeClock clock;
@@ -77,6 +79,15 @@ TEST(IdleWait, WhatTheWaitSawHoldsForATick)
     ASSERT_EQ(write(p[1], "x", 1), 1);
     EXPECT_EQ(idle_look(p[0]), 0) << "a look within the tick is not repeated";
     clock.advance_ms(55);
+    EXPECT_TRUE(idle_look(p[0]) & POLLIN);
+    char buffer[8];
+    ASSERT_EQ(read(p[0], buffer, sizeof buffer), 1);
+    idle_drained(p[0]);
+    ASSERT_EQ(write(p[1], "y", 1), 1);
+    EXPECT_EQ(idle_look(p[0]), 0) << "a short read counts as a look";
+    before = clock.steady_ms();
+    idle_wait();
+    EXPECT_EQ(clock.steady_ms(), before) << "input ends the wait at once";
     EXPECT_TRUE(idle_look(p[0]) & POLLIN);
     ASSERT_EQ(read(p[0], &c, 1), 1);
     idle_forget(p[0]);
