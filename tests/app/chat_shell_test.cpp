@@ -21,13 +21,13 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "tests/app/console_pty.h"
 #include "tests/app/door_runs.h"
+#include "tests/app/event_waits.h"
 
 namespace {
 
@@ -41,18 +41,6 @@ std::string read_all(const std::string& path)
 {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool wait_for_file(const std::string& path, int timeout_ms = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    struct stat st {};
-    while (stat(path.c_str(), &st) != 0) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        pollfd none{-1, 0, 0};
-        poll(&none, 0, 10);
-    }
-    return true;
 }
 
 class SysopAtThePrompt : public ::testing::Test {
@@ -151,26 +139,6 @@ TEST_F(SysopAtThePrompt, ShellHasTheConsoleAndTheDoorCarriesOnAfterIt)
     choose(3);
 }
 
-// Whether a process has ended (gone, or a zombie its parent has not reaped).
-bool ended(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    size_t close = text.rfind(')');
-    return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
-}
-
-bool wait_ended(pid_t pid, int timeout_ms = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!ended(pid)) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        pollfd none{-1, 0, 0};
-        poll(&none, 0, 20);
-    }
-    return true;
-}
-
 pid_t pid_in(const std::string& path) { return pid_t(std::atoi(read_all(path).c_str())); }
 
 // The sysop's shell that will not go: it ignores SIGHUP and SIGTERM, and so
@@ -204,8 +172,8 @@ protected:
     void expect_all_ended()
     {
         EXPECT_EQ(door.wait_exit(30000), 1) << door.output();
-        EXPECT_TRUE(wait_ended(shell_));
-        EXPECT_TRUE(wait_ended(sleeper_));
+        EXPECT_TRUE(wait_gone(shell_));
+        EXPECT_TRUE(wait_gone(sleeper_));
         EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());
     }
     pid_t shell_ = 0, sleeper_ = 0;

@@ -9,7 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
 #include <string>
 #include <thread>
 
@@ -27,6 +27,10 @@ public:
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
         // The door under test inherits neither: what its children hold is its own.
         for (int fd : {master_, slave_}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+        int stop[2];
+        if (pipe2(stop, O_CLOEXEC) != 0) return;
+        stop_end_ = stop[0];
+        stop_ = stop[1];
         device_ = ttyname(slave_);
         reader_ = std::thread([this] { drain(); });
     }
@@ -39,10 +43,12 @@ public:
     // the door's reads of the console then fail (EIO), with no SIGHUP.
     void hang_up()
     {
-        stop_ = true;
+        if (stop_ >= 0) (void)!write(stop_, "x", 1);
         if (reader_.joinable()) reader_.join();
-        if (master_ >= 0) close(master_);
-        master_ = -1;
+        for (int* fd : {&master_, &stop_, &stop_end_}) {
+            if (*fd >= 0) close(*fd);
+            *fd = -1;
+        }
     }
     const std::string& device() const { return device_; }
     void type(const std::string& bytes) const
@@ -57,22 +63,26 @@ public:
     }
 
 private:
+    // Takes the output as it comes until hang_up says stop. The test holds
+    // the terminal's own end open, so the output side never closes; were
+    // it to fail all the same, only the stop is waited for.
     void drain()
     {
         char buffer[4096];
-        while (!stop_) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 20) > 0 && read(master_, buffer, sizeof buffer) <= 0) {
-                pollfd none{-1, 0, 0};
-                poll(&none, 0, 20);  // the door has not opened its side yet
-            }
+        bool readable = true;
+        for (;;) {
+            pollfd p[2] = {{stop_end_, POLLIN, 0}, {readable ? master_ : -1, POLLIN, 0}};
+            if (poll(p, 2, -1) < 0) continue;
+            if (p[0].revents) return;
+            if (p[1].revents && read(master_, buffer, sizeof buffer) <= 0 && errno != EAGAIN && errno != EINTR)
+                readable = false;
         }
     }
 
     int master_ = -1, slave_ = -1;
+    int stop_ = -1, stop_end_ = -1;  // a byte written to stop_ ends the reader
     std::string device_;
     std::thread reader_;
-    std::atomic<bool> stop_{false};
 };
 
 // The door's options with the console on this terminal.

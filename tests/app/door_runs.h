@@ -110,10 +110,14 @@ struct CallerEnd {
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (text.empty() || got.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            door.output();  // the door's own terminal never fills
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            // The door's own terminal never fills; once the door has ended,
+            // what others still hold of the line may yet write or close it.
             pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
+            if (door.running() ? !door.wait_readable(fd, int(left.count())) : poll(&p, 1, int(left.count())) <= 0)
+                continue;
             char buffer[4096];
             ssize_t n = read(fd, buffer, sizeof buffer);
             if (n <= 0) return text.empty();

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,8 +53,9 @@ std::string line_of(const std::string& text, int n)
 
 // The caller hangs up (the pseudo-terminal, the door's controlling terminal,
 // closes) or the BBS stops the node with SIGTERM, at the prompt: the session
-// ends through the normal exit with errorlevel 1 within a second, and the
-// drop file is written back.
+// ends through the normal exit with errorlevel 1, and the drop file is
+// written back. That such an end waits for nothing is timed on the fake
+// clock (the exit's tests); here the deadline only tells an end from none.
 TEST(Hosting, HangUpAndStopSignalEndInGoodOrder)
 {
     for (bool hang_up : {true, false}) {
@@ -65,13 +65,11 @@ TEST(Hosting, HangUpAndStopSignalEndInGoodOrder)
         DoorProcess door;
         ASSERT_TRUE(door.start(remote_options(node)));
         ASSERT_TRUE(door.wait_for_output(prompt_text)) << door.output();
-        auto start = std::chrono::steady_clock::now();
         if (hang_up)
             door.close_terminal();
         else
             kill(door.pid(), SIGTERM);
-        EXPECT_EQ(door.wait_exit(1000), 1);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(door.wait_exit(), 1);
         std::string written = node.read_file("NODE1/DOOR.SYS");
         EXPECT_EQ(line_of(written, 10), "JOHN DOE") << written;
         EXPECT_EQ(node.read_file("NODE1/NWORK/DOORS.TMP"), NodeDir::sample_doors_tmp());

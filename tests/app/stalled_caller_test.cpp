@@ -4,18 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/app/console_pty.h"
 #include "tests/app/door_runs.h"
+#include "tests/app/event_waits.h"
 #include "tests/support/numbered_lines.h"
 
 namespace {
@@ -60,28 +59,17 @@ protected:
         caller.send("=");
         ASSERT_TRUE(door.wait_until_waiting());
     }
-    // The exit status, and the seconds from now until it came.
-    int wait_exit_timed(double& seconds)
-    {
-        const auto begin = std::chrono::steady_clock::now();
-        const int status = door.wait_exit(60000);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        return status;
-    }
+    // The exit status. The deadline is generous but far short of the five
+    // minutes a wait on the caller's stall limit would take; how long the
+    // end's drains take is timed on the fake clock by the exit's tests.
+    int wait_exit() { return door.wait_exit(120000); }
     std::string written() { return node.read_file("NODE1/DOOR.SYS"); }
-    // Seconds until the drop file has been written back (the name in
-    // capitals), or -1 at the deadline.
-    double seconds_until_written_back(int timeout_ms)
+    // Whether the drop file is written back (the name in capitals) by the
+    // deadline; its rename into place wakes the wait.
+    bool wait_written_back(int timeout_ms)
     {
-        const auto begin = std::chrono::steady_clock::now();
-        for (;;) {
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-            if (line_of(written(), 10) == "JANE CALLER") return seconds;
-            if (seconds * 1000 > timeout_ms) return -1;
-            pollfd none{-1, 0, 0};
-            poll(&none, 0, 5);
-        }
+        return wait_for_file_that(node.path("NODE1/DOOR.SYS"),
+                                  [&] { return line_of(written(), 10) == "JANE CALLER"; }, timeout_ms);
     }
 
     ConsolePty console;
@@ -90,51 +78,47 @@ protected:
     DoorProcess door;
 };
 
-TEST_P(StalledCaller, StopSignalEndsTheSessionWithinSeconds)
+TEST_P(StalledCaller, StopSignalEndsTheSession)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     kill(door.pid(), SIGTERM);
-    double seconds = 0;
-    EXPECT_EQ(wait_exit_timed(seconds), 1);
-    EXPECT_LT(seconds, 10);
+    EXPECT_EQ(wait_exit(), 1);
     EXPECT_EQ(line_of(written(), 10), "JANE CALLER");
 }
 
-TEST_P(StalledCaller, SysopDropToTheBbsEndsTheSessionWithinSeconds)
+TEST_P(StalledCaller, SysopDropToTheBbsEndsTheSession)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     console.type("\x1b" "d");  // Alt-D
-    double seconds = 0;
-    EXPECT_EQ(wait_exit_timed(seconds), 5);
-    EXPECT_LT(seconds, 10);
+    EXPECT_EQ(wait_exit(), 5);
     EXPECT_EQ(line_of(written(), 10), "JANE CALLER");
 }
 
 // The kernel's own messages wait for room only a moment, so its duties go
 // on: the inactivity end comes on time, with the minutes left written back.
+// The door's own clock says it was on time: 45 minutes left means the
+// session was shorter than a minute (the timeout is 20 seconds).
 TEST_P(StalledCaller, InactivityEndsTheSessionOnTime)
 {
-    const auto begin = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(start({"InactivityTimeout 20"}));
-    double seconds = 0;
-    EXPECT_EQ(wait_exit_timed(seconds), 4);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(40));
+    EXPECT_EQ(wait_exit(), 4);
     EXPECT_EQ(line_of(written(), 10), "JANE CALLER");
     EXPECT_EQ(line_of(written(), 19), "45");
 }
 
 // The sysop's hang-up once the inactivity warning has been given (the
-// kernel's message to a caller who takes nothing) acts at once.
+// kernel's message to a caller who takes nothing) acts at once: before the
+// inactivity end that the door's clock has due five seconds after the
+// warning, so the session ends as the sysop's hang-up (2), not as
+// inactivity (4).
 TEST_P(StalledCaller, SysopHangUpActsAtOnceAfterTheWarning)
 {
     ASSERT_NO_FATAL_FAILURE(start({"InactivityTimeout 12"}));
     ASSERT_TRUE(door.wait_for_screen_text("WARNING: Inactivity timeout", 30000))
         << door.last_dump().text();
     console.type("\x1b" "h");  // Alt-H
-    EXPECT_LT(seconds_until_written_back(5000), 1.0);
-    double seconds = 0;
-    EXPECT_EQ(wait_exit_timed(seconds), 2);
-    EXPECT_LT(seconds, 10);
+    EXPECT_TRUE(wait_written_back(30000));
+    EXPECT_EQ(wait_exit(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Door, StalledCaller, ::testing::Values(PortWay::fossil, PortWay::uart),

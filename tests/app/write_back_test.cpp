@@ -163,26 +163,15 @@ public:
     // end; true at the event. The door's terminal is read meanwhile.
     bool wait_for(DoorProcess& door, int count, int timeout_ms = 10000)
     {
-        timespec start{};
-        clock_gettime(CLOCK_MONOTONIC, &start);
         while (seen_ < count) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 10) > 0) {
-                alignas(inotify_event) char buffer[4096];
-                ssize_t n = read(fd_, buffer, sizeof buffer);
-                for (ssize_t at = 0; at < n;) {
-                    auto* event = reinterpret_cast<inotify_event*>(buffer + at);
-                    if (event->len && std::string(event->name).rfind(".DOOR.SYS.", 0) == 0) ++seen_;
-                    at += ssize_t(sizeof(inotify_event) + event->len);
-                }
-                continue;
+            if (!door.wait_readable(fd_, timeout_ms)) return false;
+            alignas(inotify_event) char buffer[4096];
+            ssize_t n = read(fd_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                auto* event = reinterpret_cast<inotify_event*>(buffer + at);
+                if (event->len && std::string(event->name).rfind(".DOOR.SYS.", 0) == 0) ++seen_;
+                at += ssize_t(sizeof(inotify_event) + event->len);
             }
-            door.output();
-            if (!door.running()) return false;
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 > timeout_ms)
-                return false;
         }
         return true;
     }

@@ -2,7 +2,12 @@
 // an exit that returns, the end-of-program handler and the hang-up.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fstream>
 #include <vector>
 
@@ -12,8 +17,13 @@
 #include "door/init.h"
 #include "door/log.h"
 #include "door/runtime.h"
+#include "platform/host/idle.h"
+#include "platform/pc/fossil.h"
+#include "platform/pc/pc.h"
 #include "platform/pc/video.h"
+#include "serial/fossil_way.h"
 #include "serial/serial.h"
+#include "serial/uart_way.h"
 #include "session/status_line.h"
 #include "tests/support/session_fixture.h"
 
@@ -181,6 +191,74 @@ TEST_F(DoorExitTest, HangUpDropsDtrAndWaitsAtMostFiveSeconds)
     EXPECT_EQ(line.dtr_calls, (std::vector<bool>{false, true}));
     EXPECT_GE(clock_seconds() - before, 5);
     EXPECT_LE(clock_seconds() - before, 7);
+}
+
+// A session's end on the caller's line itself (at the far end of a socket
+// pair), through either way of driving the port, timed on the fake clock: a
+// caller who has taken everything or has gone costs no wait; one who has
+// stopped reading, with the line full, a few seconds, hang-up or not.
+TEST_F(DoorExitTest, AnEndOnTheLineWaitsSecondsAtMostForACallerWhoTakesNothing)
+{
+    enum class Caller { took_all, gone, stalled };
+    struct Case {
+        bool fossil;
+        Caller caller;
+        uint8_t hang_up;
+        int64_t most_ms;
+    };
+    const Case cases[] = {
+        {true, Caller::took_all, 0, 0},      {false, Caller::took_all, 0, 0},
+        {true, Caller::gone, 0, 0},          {false, Caller::gone, 1, 0},
+        {true, Caller::stalled, 0, 10000},   {false, Caller::stalled, 0, 10000},
+        {true, Caller::stalled, 1, 10000},   {false, Caller::stalled, 1, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.fossil ? "fossil" : "uart") << " caller " << int(c.caller)
+                                        << " hang-up " << int(c.hang_up));
+        fresh_session();
+        door.local_mode = 1;
+        door_init();
+        door.exit_no_terminate = 1;
+        pc_reset();
+        fossil_set_installed(true);
+        serial_install_device(nullptr);
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        int small = 4096;
+        setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        setenv("DOOR_LINE", ("fd:" + std::to_string(pair[0])).c_str(), 1);
+        SerialSettings settings;
+        settings.baud_rate = 38400;
+        settings.fossil_disabled = c.fossil ? 0 : 1;
+        ASSERT_EQ(serial_open(settings), SerialOpenError::none);
+        door.baud_rate_at_start = 38400;
+        if (c.caller == Caller::stalled) {
+            // Filled as far as the driver takes bytes without waiting.
+            const uint32_t room = c.fossil ? uint32_t(fossil_transmit_buffer_size) : settings.transmit_buffer_size;
+            const std::string piece(200, 'x');
+            for (int i = 0; i < 2000; ++i) {
+                const uint32_t queued = c.fossil ? fossil_way_outbound_count() : uart_way_outbound_count();
+                if (queued + piece.size() > room) break;
+                serial_send_buffer(reinterpret_cast<const uint8_t*>(piece.data()), uint16_t(piece.size()));
+                idle_wait();
+            }
+            ASSERT_TRUE(serial_outbound_pending());
+        } else {
+            serial_send_buffer(reinterpret_cast<const uint8_t*>("bye"), 3);
+            if (c.caller == Caller::gone) {
+                close(pair[1]);
+                pair[1] = -1;
+            }
+        }
+        const int64_t before = clock.steady_ms();
+        door_exit(2, c.hang_up);
+        EXPECT_LE(clock.steady_ms() - before, c.most_ms);
+        serial_install_device(nullptr);
+        unsetenv("DOOR_LINE");
+        for (int fd : pair)
+            if (fd >= 0) close(fd);
+        pc_reset();
+    }
 }
 
 TEST_F(DoorExitTest, ReturnsToTheSavedDirectory)

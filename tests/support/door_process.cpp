@@ -292,6 +292,18 @@ bool DoorProcess::wait_for_output_that(const std::function<bool(const std::strin
     return true;
 }
 
+bool DoorProcess::wait_readable(int fd, int timeout_ms)
+{
+    auto deadline = deadline_after(timeout_ms);
+    for (;;) {
+        const bool ended = !running();
+        pollfd entry{fd, POLLIN, 0};
+        if (poll(&entry, 1, 0) > 0) return true;
+        if (ended || ms_left(deadline) == 0) return false;
+        if (wait_terminal(ms_left(deadline), false, fd).fd_ready) return true;
+    }
+}
+
 namespace {
 
 // Bytes the process has read so far (rchar of /proc/PID/io), -1 when unknown.

@@ -94,6 +94,10 @@ public:
     void forget_output() { output_.clear(); }
     // Waits until everything written so far satisfies the test.
     bool wait_for_output_that(const std::function<bool(const std::string&)>& test, int timeout_ms = 10000);
+    // Waits until the descriptor is readable, reading the program's output
+    // meanwhile so that its terminal never fills; false at the deadline or
+    // once the program has ended with nothing to read on fd.
+    bool wait_readable(int fd, int timeout_ms = 10000);
     // Types bytes and waits until the program has read as many more bytes
     // (its read count in /proc), so that the next send arrives in a read of
     // its own. For a program that reads nothing else meanwhile.
