@@ -12,7 +12,9 @@
 // the figures. Pinning the run to one core (taskset -c N) puts writer and
 // reader on the same core for every writer alike.
 //
-//   build/bench/serial_pty_bench [ROUNDS]    (default 9; medians printed)
+//   build/bench/serial_pty_bench [ROUNDS] [throughput]
+// (ROUNDS default 9; medians printed; "throughput" leaves out the keys, as
+// bench/serial_instructions.sh runs it)
 #include "bench/bench_pty.h"
 #include "bench/bench_remote_session.h"
 #include "door/control.h"
@@ -239,6 +241,7 @@ int main(int argc, char** argv)
                     1000 * bench_percentile(user[int(w)], 0.5), 1000 * bench_percentile(system[int(w)], 0.5));
     }
 
+    if (argc > 2 && std::strcmp(argv[2], "throughput") == 0) return 0;
     std::printf("key to echo over %d keys:\n", key_count);
     std::vector<double> cat_keys = latency_round(Writer::cat);
     const double cat_median = bench_percentile(cat_keys, 0.5), cat_p99 = bench_percentile(cat_keys, 0.99);
