@@ -5,10 +5,15 @@ door_printf lines, 4 KiB door_disp blocks) to a caller on a pseudo-terminal
 who reads as fast as possible (bench/pty_drain), against cat of the very same
 bytes into the same kind of terminal (raw mode). pty_drain starts both sides
 the same way (fork and exec). Times run from the first byte to the end of the
-stream, medians of RUNS alternating runs, so start-up is left out of both
-sides. The machine's load average is printed before and after.
+stream, medians of RUNS pairs of runs (door first in one pair, cat first in
+the next), so start-up is left out of both sides; the quartiles of the
+pairs' ratios show the spread. Each side's processor time (user and system,
+start-up included) is printed beside it: on a loaded machine it moves less
+than the elapsed time. The machine's load average is printed before and
+after. Pin it to processors of its own with taskset, which the programs it
+starts inherit:
 
-  door_output.py BUILD_DIR [RUNS] [SHAPE...]
+  taskset -c 8,9 door_output.py BUILD_DIR [RUNS] [SHAPE...]
 """
 import os, statistics, subprocess, sys, tempfile
 
@@ -29,10 +34,11 @@ def reference_bytes(program, mode):
 
 def timed_read(drain, argv):
     """Runs argv on a raw pseudo-terminal read by pty_drain; returns
-    (seconds from the first byte to the end, bytes)."""
+    (seconds from the first byte to the end, bytes, the program's processor
+    seconds)."""
     out = subprocess.run([drain] + argv, capture_output=True, text=True, check=True,
                          env={"DOOR_LINE": "stdio", "PATH": "/usr/bin:/bin"}).stdout.split()
-    return float(out[1]), int(out[0])
+    return float(out[1]), int(out[0]), float(out[2])
 
 
 def main():
@@ -47,21 +53,29 @@ def main():
     for mode in modes:
         reference = reference_bytes(program, mode)
         size = os.path.getsize(reference)
-        door_times, cat_times = [], []
+        door_times, cat_times, door_cpu, cat_cpu, pairs = [], [], [], [], []
         try:
-            for _ in range(runs):
-                seconds, got = timed_read(drain, [program, mode])
-                if got != size:
-                    sys.exit(f"{mode}: the caller got {got} bytes, expected {size}")
-                door_times.append(seconds)
-                seconds, got = timed_read(drain, [cat, reference])
-                cat_times.append(seconds)
+            for run in range(runs):
+                # Door first in one pair, cat first in the next.
+                for side in ((0, 1) if run % 2 == 0 else (1, 0)):
+                    argv = [program, mode] if side == 0 else [cat, reference]
+                    seconds, got, cpu = timed_read(drain, argv)
+                    if side == 0 and got != size:
+                        sys.exit(f"{mode}: the caller got {got} bytes, expected {size}")
+                    (door_times if side == 0 else cat_times).append(seconds)
+                    (door_cpu if side == 0 else cat_cpu).append(cpu)
+                pairs.append(cat_times[-1] / door_times[-1])
         finally:
             os.unlink(reference)
         door_s, cat_s = statistics.median(door_times), statistics.median(cat_times)
+        quartiles = statistics.quantiles(pairs, n=4) if len(pairs) > 1 else [pairs[0]] * 3
         print(f"door_{mode}: {size} bytes, median {1000 * door_s:.2f} ms "
               f"({size / door_s / 1e6:.0f} MB/s); cat {1000 * cat_s:.2f} ms "
-              f"({size / cat_s / 1e6:.0f} MB/s); door speed / cat speed = {cat_s / door_s:.2f}")
+              f"({size / cat_s / 1e6:.0f} MB/s); door speed / cat speed = {cat_s / door_s:.2f} "
+              f"(pairs: quartiles {quartiles[0]:.2f} {quartiles[1]:.2f} {quartiles[2]:.2f})")
+        door_c, cat_c = statistics.median(door_cpu), statistics.median(cat_cpu)
+        print(f"  processor time, start-up included: door {1000 * door_c:.2f} ms, cat {1000 * cat_c:.2f} ms, "
+              f"cat / door = {cat_c / door_c:.2f}")
     print("load average %.2f %.2f %.2f" % os.getloadavg())
 
 

@@ -1,9 +1,11 @@
 // A caller who reads as fast as possible: runs a program on a raw
-// pseudo-terminal, reads everything it writes and prints the bytes and the
-// seconds from the first byte to the end of the stream.
+// pseudo-terminal, reads everything it writes and prints the bytes, the
+// seconds from the first byte to the end of the stream and the program's
+// processor seconds (user and system).
 //   pty_drain PROGRAM [ARGUMENTS...]
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,7 +44,10 @@ int main(int argc, char** argv)
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - first).count();
     int status = 0;
-    waitpid(child, &status, 0);
-    std::printf("%lld %.6f\n", bytes, started ? seconds : 0.0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("%lld %.6f %.6f\n", bytes, started ? seconds : 0.0, cpu);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
