@@ -119,8 +119,8 @@ void next_line()
 constexpr uint32_t control_mask = (1u << 13) | (1u << 10) | (1u << 8) | (1u << 7);
 bool is_control(uint8_t ch) { return ch < 14 && ((control_mask >> ch) & 1) != 0; }
 
-// The plain characters of text (at most room of them, the first one plain)
-// into the cells from p on, in the attribute's colour; returns how many.
+// The plain characters at the start of text (at most room of them) into the
+// cells from p on, in the attribute's colour; returns how many.
 // Where SSE2 is at hand, blocks of 16 without a control character are
 // found and interleaved with the attribute 16 at a time.
 size_t put_run(uint8_t* p, const uint8_t* text, size_t room, uint8_t attribute)
@@ -138,7 +138,7 @@ size_t put_run(uint8_t* p, const uint8_t* text, size_t room, uint8_t attribute)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * n + 16), _mm_unpackhi_epi8(chars, colour));
     }
 #endif
-    for (; n < room && (n == 0 || !is_control(text[n])); ++n) {
+    for (; n < room && !is_control(text[n]); ++n) {
         p[2 * n] = text[n];
         p[2 * n + 1] = attribute;
     }
@@ -278,6 +278,18 @@ void screen_write(const char* bytes, size_t length)
 {
     if (!bytes) return;
     follow_hardware_cursor();
+    // Plain text that ends inside the cursor's row (a run between colour
+    // changes, most often) goes straight in.
+    size_t k = 0;
+    if (length < size_t(width() - st.column)) {
+        k = put_run(cell(st.left + st.column, st.top + st.row), reinterpret_cast<const uint8_t*>(bytes), length,
+                    st.attribute);
+        st.column += int(k);
+        if (k == length) {
+            move_hardware_cursor();
+            return;
+        }
+    }
     // A full-width window that scrolls keeps its rows as a ring while the
     // text is written, and turns them into place once at the end, instead
     // of moving the whole window at every line.
@@ -295,7 +307,6 @@ void screen_write(const char* bytes, size_t length)
         shift = (shift + 1) % rows;
         fill_cells(row_start(rows - 1), video_columns, blank, st.attribute);
     };
-    size_t k = 0;
     while (k < length) {
         const uint8_t ch = uint8_t(bytes[k]);
         if (is_control(ch)) {

@@ -42,10 +42,11 @@ uint8_t door_parse_colour(const char* description)
 namespace {
 
 // Parsed descriptions by their text: door_printf meets the same few again
-// and again. The cache holds while the colour-word table is what it was
-// when the entries were parsed.
+// and again. A text may sit in either of two places picked by a hash of it
+// (a new one goes to each in turn); the cache holds while the colour-word
+// table is what it was when the entries were parsed.
 struct ColourCache {
-    static constexpr size_t entries = 16;
+    static constexpr size_t entries = 64;
     static constexpr size_t longest = 40;
     struct Entry {
         uint8_t length = 0;  // 0: empty
@@ -53,8 +54,13 @@ struct ColourCache {
         char text[longest];
     };
     Entry entry[entries];
-    size_t next = 0;
+    bool second_next[entries] = {};  // by first place: where its next text goes
     char words[door_colour_word_count][door_keyword_size] = {};
+
+    bool holds(const Entry& e, const char* text, size_t length) const
+    {
+        return e.length == length && std::memcmp(e.text, text, length) == 0;
+    }
 };
 
 ColourCache cache;
@@ -66,18 +72,23 @@ ColourReading parse(const char* description, char terminator);
 ColourReading door_read_colour(const char* description, char terminator)
 {
     const char* p = description ? description : "";
-    const char stops[2] = {terminator, '\0'};
-    const size_t length = terminator ? std::strcspn(p, stops) : std::strlen(p);
+    const size_t length = size_t((terminator ? strchrnul(p, terminator) : p + std::strlen(p)) - p);
     if (length == 0 || length >= ColourCache::longest) return parse(p, terminator);
+    // The places come from the length and a few of the text's bytes.
+    const auto byte = [p](size_t i) { return uint32_t(uint8_t(p[i])); };
+    const uint32_t hash = (uint32_t(length) * 0x9E3779B1u) ^ (byte(0) << 24) ^ (byte(1) << 16) ^
+                          (byte(length / 2) << 8) ^ byte(length - 1);
+    const uint32_t mixed = hash * 0x85EBCA6Bu;
     if (std::memcmp(cache.words, door.colour_names, sizeof cache.words) != 0) {
         std::memcpy(cache.words, door.colour_names, sizeof cache.words);
         for (auto& e : cache.entry) e.length = 0;
     }
-    for (const auto& e : cache.entry)
-        if (e.length == length && std::memcmp(e.text, p, length) == 0) return {e.attribute, p + length};
+    const size_t first = mixed >> 26, second = (mixed >> 20) % ColourCache::entries;
+    for (const size_t place : {first, second})
+        if (cache.holds(cache.entry[place], p, length)) return {cache.entry[place].attribute, p + length};
     const ColourReading reading = parse(p, terminator);
-    auto& e = cache.entry[cache.next];
-    cache.next = (cache.next + 1) % ColourCache::entries;
+    auto& e = cache.entry[cache.second_next[first] ? second : first];
+    cache.second_next[first] = !cache.second_next[first];
     e.length = static_cast<uint8_t>(length);
     e.attribute = reading.attribute;
     std::memcpy(e.text, p, length);
