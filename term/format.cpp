@@ -26,13 +26,38 @@ struct Sink {
 
     void put(const char* bytes, size_t n)
     {
-        if (length < room) std::memcpy(out + length, bytes, n < room - length ? n : room - length);
+        if (n <= room - length && room >= length)
+            copy(out + length, bytes, n);
+        else if (length < room)
+            std::memcpy(out + length, bytes, room - length);
         length += n;
     }
     void fill(char ch, size_t n)
     {
         if (length < room) std::memset(out + length, ch, n < room - length ? n : room - length);
         length += n;
+    }
+
+    // Short pieces (most of a door's) in two overlapping moves, without a call.
+    static void copy(char* to, const char* from, size_t n)
+    {
+        if (n >= 8 && n <= 16) {
+            uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4 && n < 8) {
+            uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else if (n < 4) {
+            for (size_t i = 0; i < n; ++i) to[i] = from[i];
+        } else {
+            std::memcpy(to, from, n);
+        }
     }
 };
 
