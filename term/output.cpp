@@ -85,13 +85,18 @@ void write_both(const char* bytes, size_t length, bool local_echo)
 bool has_avatar() { return door.user_avatar != 0; }
 bool has_ansi() { return door.user_ansi != 0; }
 
-// An ANSI "ESC [ p;p;p m" sequence under construction.
+// An ANSI "ESC [ p;p;p m" sequence under construction: at most five
+// parameters of at most two digits (every one a colour change uses).
 struct AnsiSequence {
-    char text[40] = "\x1b[";
-    size_t length = 2;
+    char text[16];
+    uint8_t length = 2;
     bool any = false;
 
-    // A parameter of at most two digits (every one a colour change uses).
+    AnsiSequence()
+    {
+        text[0] = '\x1b';
+        text[1] = '[';
+    }
     void add(int parameter)
     {
         if (any) text[length++] = ';';
@@ -101,13 +106,13 @@ struct AnsiSequence {
     }
 };
 
-void set_attrib_ansi(uint8_t a)
+// The sequence from one attribute to another (and none when nothing
+// changes), as the ANSI rules below make it.
+AnsiSequence ansi_change(int current, uint8_t a, bool full_codes)
 {
-    int current = door.current_attribute;
-    bool complete = current == -1 || door.full_colour_codes;
+    bool complete = current == -1 || full_codes;
     // ANSI switches blinking and brightness off only by a reset.
     if (!complete && (((current & 0x80) && !(a & 0x80)) || ((current & 0x08) && !(a & 0x08)))) {
-        door.current_attribute = -1;
         current = -1;
         complete = true;
     }
@@ -120,12 +125,40 @@ void set_attrib_ansi(uint8_t a)
         if ((current ^ a) & 0x80) seq.add(5);
         if ((current ^ a) & 0x08) seq.add(1);
     }
-    const bool all = current == -1 || door.full_colour_codes;
+    const bool all = current == -1 || full_codes;
     if (all || ((current ^ a) & 0x07)) seq.add(30 + ansi_pc_colour[a & 0x07]);
     if (all || ((current ^ a) & 0x70)) seq.add(40 + ansi_pc_colour[(a >> 4) & 0x07]);
-    if (seq.any) {
-        seq.text[seq.length++] = 'm';
-        send_remote(seq.text, seq.length);
+    if (seq.any) seq.text[seq.length++] = 'm';
+    return seq;
+}
+
+// Changes made before, by the attributes from and to and the full-codes
+// setting: a door's text changes between the same few colours again and
+// again.
+struct AnsiChanges {
+    struct Entry {
+        uint32_t key = 0;  // 0: empty
+        AnsiSequence seq;
+    };
+    Entry entry[64];
+};
+AnsiChanges ansi_changes;
+
+void set_attrib_ansi(uint8_t a)
+{
+    const int current = door.current_attribute;
+    const bool full_codes = door.full_colour_codes != 0;
+    if (current >= -1 && current <= 0xFF) {
+        const uint32_t key = uint32_t(current + 1) << 10 | uint32_t(a) << 2 | (full_codes ? 2u : 0u) | 1u;
+        auto& e = ansi_changes.entry[(uint32_t(current) * 7 + a) % 64];
+        if (e.key != key) {
+            e.seq = ansi_change(current, a, full_codes);
+            e.key = key;
+        }
+        if (e.seq.any) send_remote(e.seq.text, e.seq.length);
+    } else {
+        const AnsiSequence seq = ansi_change(current, a, full_codes);
+        if (seq.any) send_remote(seq.text, seq.length);
     }
     door.current_attribute = a;
     screen_set_attrib(a);
