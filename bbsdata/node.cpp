@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "bbsdata/record_codec.h"
 #include "bbsdata/sysdat1.h"
+#include "platform/host/field_codec.h"
 #include "platform/host/little_endian.h"
 
 namespace vesk {
@@ -24,7 +24,7 @@ void node_fields(Codec c, Record& r)
     codec_move(c, modem_offhook, r.modem_offhook);
     codec_move(c, date, r.date);
     codec_move(c, node_number, r.node_number);
-    for (int i = 0; i < node_word_count; ++i) codec_move(c, codec_nth(words, i), r.words[i]);
+    for (int i = 0; i < node_word_count; ++i) codec_move(c, field_nth(words, i), r.words[i]);
     codec_move(c, bytes173, r.bytes173);
     codec_move(c, long175, r.long175);
     codec_move(c, flags, r.flags);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos/dos_file.h"
+#include "platform/host/record_field.h"
 
 namespace vesk {
 
@@ -46,12 +47,6 @@ inline constexpr uint32_t bbs_retry_ms = 1000;
 // A record read or write makes this many passes (the first without a
 // reopen) before it reports that the record could not be transferred.
 inline constexpr int bbs_record_passes = 3;
-
-// Where a field of a record lies: byte offset and width.
-struct RecordField {
-    uint16_t offset;
-    uint16_t width;
-};
 
 // Which of the library's directories a file lives in.
 enum class BbsDir { node, main };

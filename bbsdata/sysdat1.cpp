@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "bbsdata/record_codec.h"
+#include "platform/host/field_codec.h"
 #include "platform/host/little_endian.h"
 
 namespace vesk {
@@ -23,10 +23,10 @@ void sysdat1_fields(Codec c, Record& r)
     codec_move(c, scan_command, r.scan_command);
     for (int pair = 0; pair < sysdat1_archiver_pairs; ++pair)
         for (int side = 0; side < 2; ++side)
-            codec_move(c, codec_nth(archivers, pair * 2 + side), r.archivers[pair][side]);
+            codec_move(c, field_nth(archivers, pair * 2 + side), r.archivers[pair][side]);
     codec_move(c, date, r.date);
     codec_move(c, node_count, r.node_count);
-    for (int i = 0; i < sysdat1_word_count; ++i) codec_move(c, codec_nth(words, i), r.words[i]);
+    for (int i = 0; i < sysdat1_word_count; ++i) codec_move(c, field_nth(words, i), r.words[i]);
     codec_move(c, long1457, r.long1457);
     codec_move(c, flags, r.flags);
     codec_move(c, reserved, r.reserved);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "bbsdata/record_codec.h"
 #include "platform/host/ascii_text.h"
+#include "platform/host/field_codec.h"
 #include "platform/host/fixed_text.h"
 #include "platform/host/little_endian.h"
 

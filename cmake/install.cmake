@@ -19,7 +19,7 @@ set(VESK_PUBLIC_HEADERS
   term/display_file.h term/emulation.h term/keys.h
   session/chat.h session/kernel.h session/spawn.h session/status_line.h
   platform/host/clock.h platform/dos/dos_file.h platform/dos/dos_path.h platform/host/fixed_text.h
-  platform/host/process.h
+  platform/host/process.h platform/host/record_field.h
   platform/console/console_protocol.h platform/console/console_socket.h platform/console/keyboard.h platform/console/presenter.h
   platform/pc/video.h
   bbsdata/doors_tmp.h bbsdata/file_utils.h bbsdata/message_files.h bbsdata/node.h

@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 #include "door/control.h"
 #include "door/runtime.h"
 #include "platform/host/ascii_text.h"
 #include "platform/dos/dos_file.h"
+#include "platform/host/field_codec.h"
 #include "platform/host/fixed_text.h"
 #include "term/words.h"
 
@@ -47,13 +47,6 @@ enum class Give : uint8_t {
     special,  // the row's own function
 };
 
-struct Field {
-    void* p = nullptr;
-    uint8_t size = 0;  // bytes of the number or of the text array
-    bool is_text = false;
-    bool is_signed = false;
-};
-
 // A row's own reader and writer; they see the file as kept, for what an
 // earlier line held or how a line was written.
 using TakeSpecial = void (*)(const std::string& line, KeptDropFile& file);
@@ -62,23 +55,11 @@ using GiveSpecial = std::string (*)(const KeptDropFile& file);
 struct Row {
     Take take;
     Give give;
-    Field field{};
+    FieldRef field{};
     uint8_t n = 0;  // cut at n, or the slot
     TakeSpecial take_special = nullptr;
     GiveSpecial give_special = nullptr;
 };
-
-template <class T>
-constexpr Field number_field(T& field)
-{
-    static_assert(std::is_integral_v<T> && sizeof(T) <= 4);
-    return {&field, uint8_t(sizeof(T)), false, std::is_signed_v<T>};
-}
-template <size_t N>
-constexpr Field text_field(char (&field)[N])
-{
-    return {field, uint8_t(N), true, false};
-}
 
 constexpr Row ignored() { return {Take::ignored, Give::line}; }
 constexpr Row slot(uint8_t index) { return {Take::slot, Give::line, {}, index}; }
@@ -86,20 +67,20 @@ constexpr Row slot_list(uint8_t index) { return {Take::slot_list, Give::line, {}
 template <class T>
 constexpr Row number(T& field)
 {
-    return {Take::number, Give::field, number_field(field)};
+    return {Take::number, Give::field, field_ref(field)};
 }
 template <size_t N>
 constexpr Row text(char (&field)[N], uint8_t cut, Give give = Give::field)
 {
-    return {Take::text, give, text_field(field), cut};
+    return {Take::text, give, field_ref(field), cut};
 }
 template <size_t N>
 constexpr Row name(char (&field)[N], uint8_t cut, Give give = Give::field)
 {
-    return {Take::name, give, text_field(field), cut};
+    return {Take::name, give, field_ref(field), cut};
 }
-constexpr Row truth(uint8_t& field) { return {Take::truth, Give::truth, number_field(field)}; }
-constexpr Row yes(uint8_t& field) { return {Take::yes, Give::yes, number_field(field)}; }
+constexpr Row truth(uint8_t& field) { return {Take::truth, Give::truth, field_ref(field)}; }
+constexpr Row yes(uint8_t& field) { return {Take::yes, Give::yes, field_ref(field)}; }
 constexpr Row special(TakeSpecial take, GiveSpecial give = nullptr)
 {
     return {Take::special, give ? Give::special : Give::line, {}, 0, take, give};
@@ -108,7 +89,7 @@ constexpr Row special(TakeSpecial take, GiveSpecial give = nullptr)
 template <class T>
 constexpr Row special_number(TakeSpecial take, T& field)
 {
-    return {Take::special, Give::field, number_field(field), 0, take};
+    return {Take::special, Give::field, field_ref(field), 0, take};
 }
 constexpr Row given(Row row, GiveSpecial give)
 {
@@ -202,28 +183,10 @@ std::string without_line_feed(const std::string& line)
     return line;
 }
 
-void store_number(const Field& f, uint32_t value)
-{
-    switch (f.size) {
-    case 1: *static_cast<uint8_t*>(f.p) = uint8_t(value); break;
-    case 2: *static_cast<uint16_t*>(f.p) = uint16_t(value); break;
-    default: *static_cast<uint32_t*>(f.p) = value; break;
-    }
-}
-
-int64_t load_number(const Field& f)
-{
-    switch (f.size) {
-    case 1: return f.is_signed ? *static_cast<int8_t*>(f.p) : *static_cast<uint8_t*>(f.p);
-    case 2: return f.is_signed ? *static_cast<int16_t*>(f.p) : *static_cast<uint16_t*>(f.p);
-    default: return f.is_signed ? *static_cast<int32_t*>(f.p) : *static_cast<uint32_t*>(f.p);
-    }
-}
-
-void store_text(const Field& f, const std::string& line, size_t cut, bool name_form)
+void store_text(const FieldRef& f, const std::string& line, size_t cut, bool name_form)
 {
     std::string text = without_line_feed(line).substr(0, cut);
-    char* field = static_cast<char*>(f.p);
+    char* field = f.text();
     text_copy(field, f.size, text.c_str());
     if (name_form) door_proper_name(field);
 }
@@ -274,11 +237,11 @@ long seconds_left() { return door.user_time_left > 0 ? long(door.user_time_left)
 // The port as the text formats number it, 1 for COM1; no port gives 0.
 std::string port_text() { return unsigned_text(uint8_t(door.port_number + 1)); }
 
-std::string field_text(const Field& f)
+std::string field_text(const FieldRef& f)
 {
-    if (f.is_text) return static_cast<const char*>(f.p);
-    int64_t v = load_number(f);
-    return f.is_signed ? format_text("%ld", long(v)) : unsigned_text((unsigned long)(v));
+    if (!f.is_number()) return f.text();
+    int64_t v = f.number();
+    return f.kind == FieldKind::signed_number ? format_text("%ld", long(v)) : unsigned_text((unsigned long)(v));
 }
 
 // --- the rows' own functions ---
@@ -622,11 +585,11 @@ void take(const Row& r, const std::string& line, KeptDropFile& file)
     case Take::ignored: break;
     case Take::slot:
     case Take::slot_list: keep_in_slot(r.n, line); break;
-    case Take::number: store_number(r.field, drop_number(line)); break;
+    case Take::number: r.field.set_number(drop_number(line)); break;
     case Take::text: store_text(r.field, line, r.n, false); break;
     case Take::name: store_text(r.field, line, r.n, true); break;
-    case Take::truth: store_number(r.field, ascii_upper(line[0]) == 'T'); break;
-    case Take::yes: store_number(r.field, ascii_upper(line[0]) == 'Y'); break;
+    case Take::truth: r.field.set_number(ascii_upper(line[0]) == 'T'); break;
+    case Take::yes: r.field.set_number(ascii_upper(line[0]) == 'Y'); break;
     case Take::special: r.take_special(line, file); break;
     }
 }
@@ -641,14 +604,14 @@ std::string give(const Row& r, const KeptLine& k, const KeptDropFile& file)
     case Give::field: return field_text(r.field);
     case Give::upper: {
         bool unchanged = field_text(r.field) == k.as_read;
-        ascii_upper_case(static_cast<char*>(r.field.p));
+        ascii_upper_case(r.field.text());
         if (!unchanged) return field_text(r.field);
         std::string line = without_line_feed(k.line);
         for (char& c : line) c = ascii_upper(c);
         return line;
     }
-    case Give::truth: return load_number(r.field) ? "TRUE" : "FALSE";
-    case Give::yes: return load_number(r.field) ? "Y" : "N";
+    case Give::truth: return r.field.number() ? "TRUE" : "FALSE";
+    case Give::yes: return r.field.number() ? "Y" : "N";
     case Give::special: return r.give_special(file);
     }
     return std::string();

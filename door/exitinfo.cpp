@@ -13,6 +13,7 @@
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_replace.h"
+#include "platform/host/field_codec.h"
 #include "platform/host/fixed_text.h"
 #include "platform/host/little_endian.h"
 #include "session/status_line.h"
@@ -26,7 +27,7 @@ namespace {
 std::string exitinfo_host_path;
 
 enum class Kind : uint8_t {
-    number,  // little-endian unsigned of `width` bytes; the field takes or gives its low part
+    number,  // little-endian unsigned of the field's width; the structure takes or gives its low part
     text,    // string[width]: a length byte, then width characters
     raw,     // width bytes copied as they are
     minutes, // the caller's minutes left: 16 bits unsigned, given back held to 0..65535
@@ -34,45 +35,44 @@ enum class Kind : uint8_t {
 
 enum class Way : uint8_t { both, read_only, write_only };
 
-struct RecordField {
-    uint16_t offset;
-    uint16_t width;
+// A row of a record's table: where the field lies, what it is, and the
+// control block's field it moves to.
+struct ExitinfoRow {
+    RecordField at;
     Kind kind;
-    void* field;
-    uint16_t field_size;
-    uint16_t count = 1;   // repeated fields: entries of field_size bytes,
+    FieldRef field;
+    uint16_t count = 1;   // repeated fields: entries of the field's size,
     uint16_t stride = 0;  // stride bytes apart in the record
     Way way = Way::both;
 };
 
 template <class T>
-constexpr RecordField num(uint16_t offset, uint16_t width, T& field, Way way = Way::both)
+constexpr ExitinfoRow num(uint16_t offset, uint16_t width, T& field, Way way = Way::both)
 {
-    return {offset, width, Kind::number, &field, uint16_t(sizeof field), 1, 0, way};
+    return {{offset, width}, Kind::number, field_ref(field), 1, 0, way};
 }
-constexpr RecordField minutes(uint16_t offset, int32_t& field, Way way = Way::both)
+constexpr ExitinfoRow minutes(uint16_t offset, int32_t& field, Way way = Way::both)
 {
-    return {offset, 2, Kind::minutes, &field, uint16_t(sizeof field), 1, 0, way};
+    return {{offset, 2}, Kind::minutes, field_ref(field), 1, 0, way};
 }
 template <size_t N>
-constexpr RecordField text(uint16_t offset, uint16_t n, char (&field)[N])
+constexpr ExitinfoRow text(uint16_t offset, uint16_t n, char (&field)[N])
 {
-    return {offset, n, Kind::text, field, uint16_t(N)};
+    return {{offset, n}, Kind::text, field_ref(field)};
 }
 template <size_t N, size_t M>
-constexpr RecordField texts(uint16_t offset, uint16_t n, char (&field)[M][N], uint16_t count)
+constexpr ExitinfoRow texts(uint16_t offset, uint16_t n, char (&field)[M][N], uint16_t count)
 {
-    return {offset, n, Kind::text, field, uint16_t(N), count, uint16_t(n + 1)};
+    return {{offset, n}, Kind::text, field_ref(field), count, uint16_t(n + 1)};
 }
 template <size_t N>
-constexpr RecordField raw(uint16_t offset, uint16_t width, uint8_t (&field)[N])
+constexpr ExitinfoRow raw(uint16_t offset, uint16_t width, uint8_t (&field)[N])
 {
-    static_assert(N > 0);
-    return {offset, width, Kind::raw, field, uint16_t(N)};
+    return {{offset, width}, Kind::raw, field_ref(field)};
 }
 
 // Base record, kinds 1, 2 and 8 (the first 453 bytes).
-const RecordField base_fields[] = {
+const ExitinfoRow base_fields[] = {
     num(0, 2, door.baud_rate, Way::read_only),
     num(2, 4, door.system_calls),
     text(6, 35, door.last_caller),
@@ -122,21 +122,21 @@ const RecordField base_fields[] = {
 };
 
 // Kinds 1 and 2, from offset 453 to 476.
-const RecordField base_tail_fields[] = {
+const ExitinfoRow base_tail_fields[] = {
     text(453, 5, door.xi_453),
     text(459, 15, door.xi_459),
     num(475, 1, door.user_wants_chat),
 };
 
 // Extension of kind 2, offsets from its first byte (file offset 476).
-const RecordField extension_fields[] = {
+const ExitinfoRow extension_fields[] = {
     num(0, 2, door.xi_ext_word),
     texts(2, 8, door.xi_names, 50),
     num(452, 1, door.xi_names_count),
     text(453, 35, door.user_alias),
     text(489, 80, door.user_comment),
     text(570, 8, door.user_first_date),
-    {579, 25, Kind::raw, door.xi_block_200, 25},
+    raw(579, 25, door.xi_block_200),
     text(604, 8, door.user_birth_date),
     text(613, 8, door.user_expiry_date),
     num(622, 1, door.user_screen_width),
@@ -154,7 +154,7 @@ const RecordField extension_fields[] = {
 };
 
 // Large record, kind 11.
-const RecordField large_fields[] = {
+const ExitinfoRow large_fields[] = {
     num(0, 2, door.baud_rate),
     num(2, 4, door.system_calls),
     text(6, 35, door.last_caller),
@@ -211,7 +211,7 @@ const RecordField large_fields[] = {
     text(1278, 5, door.login_time),
     text(1284, 8, door.login_date),
     minutes(1293, door.user_time_left),
-    {1295, 4, Kind::raw, door.xi_437, 4},
+    raw(1295, 4, door.xi_437),
     num(1299, 2, door.user_record_number),
     num(1301, 2, door.xi_447),
     num(1303, 2, door.user_times_paged),
@@ -246,74 +246,41 @@ constexpr uint16_t names_first_offset = 455;
 constexpr uint16_t names_last_offset = 635;
 constexpr uint8_t names_room = 20;
 
-uint32_t get_number(const uint8_t* p, uint16_t width)
-{
-    switch (width) {
-    case 1: return le_get_u8(p);
-    case 2: return le_get_u16(p);
-    default: return le_get_u32(p);
-    }
-}
-void put_number(uint8_t* p, uint16_t width, uint32_t v)
-{
-    switch (width) {
-    case 1: le_put_u8(p, uint8_t(v)); break;
-    case 2: le_put_u16(p, uint16_t(v)); break;
-    default: le_put_u32(p, v); break;
-    }
-}
-uint32_t load_field(const void* field, uint16_t size)
-{
-    switch (size) {
-    case 1: return *static_cast<const uint8_t*>(field);
-    case 2: return *static_cast<const uint16_t*>(field);
-    default: return *static_cast<const uint32_t*>(field);
-    }
-}
-void store_field(void* field, uint16_t size, uint32_t v)
-{
-    switch (size) {
-    case 1: *static_cast<uint8_t*>(field) = uint8_t(v); break;
-    case 2: *static_cast<uint16_t*>(field) = uint16_t(v); break;
-    default: *static_cast<uint32_t*>(field) = v; break;
-    }
-}
-
 template <size_t N>
-void decode(const uint8_t* record, const RecordField (&table)[N])
+void decode(const uint8_t* record, const ExitinfoRow (&table)[N])
 {
-    for (const RecordField& f : table) {
+    for (const ExitinfoRow& f : table) {
         if (f.way == Way::write_only) continue;
         for (uint16_t i = 0; i < f.count; ++i) {
-            const uint8_t* p = record + f.offset + i * f.stride;
-            auto* target = static_cast<uint8_t*>(f.field) + i * f.field_size;
+            const RecordField at{uint16_t(f.at.offset + i * f.stride), f.at.width};
+            const FieldRef target = f.field.nth(i);
             switch (f.kind) {
-            case Kind::number: store_field(target, f.field_size, get_number(p, f.width)); break;
-            case Kind::minutes: *reinterpret_cast<int32_t*>(target) = int32_t(le_get_u16(p)); break;
-            case Kind::text: pstring_to_text(reinterpret_cast<char*>(target), f.field_size, p, f.width); break;
-            case Kind::raw: std::memcpy(target, p, f.width); break;
+            case Kind::number:
+            case Kind::raw: codec_move(CodecDecode{record}, at, target); break;
+            case Kind::minutes: target.set_number(le_get_u16(record + at.offset)); break;
+            case Kind::text: pstring_to_text(target.text(), target.size, record + at.offset, at.width); break;
             }
         }
     }
 }
 
 template <size_t N>
-void encode(uint8_t* record, const RecordField (&table)[N])
+void encode(uint8_t* record, const ExitinfoRow (&table)[N])
 {
-    for (const RecordField& f : table) {
+    for (const ExitinfoRow& f : table) {
         if (f.way == Way::read_only) continue;
         for (uint16_t i = 0; i < f.count; ++i) {
-            uint8_t* p = record + f.offset + i * f.stride;
-            const auto* source = static_cast<const uint8_t*>(f.field) + i * f.field_size;
+            const RecordField at{uint16_t(f.at.offset + i * f.stride), f.at.width};
+            const FieldRef source = f.field.nth(i);
             switch (f.kind) {
-            case Kind::number: put_number(p, f.width, load_field(source, f.field_size)); break;
+            case Kind::number:
+            case Kind::raw: codec_move(CodecEncode{record}, at, source); break;
             case Kind::minutes: {
-                int32_t left = *reinterpret_cast<const int32_t*>(source);
-                le_put_u16(p, uint16_t(left < 0 ? 0 : left > 0xFFFF ? 0xFFFF : left));
+                int64_t left = source.number();
+                le_put_u16(record + at.offset, uint16_t(left < 0 ? 0 : left > 0xFFFF ? 0xFFFF : left));
                 break;
             }
-            case Kind::text: text_to_pstring(p, f.width, reinterpret_cast<const char*>(source)); break;
-            case Kind::raw: std::memcpy(p, source, f.width); break;
+            case Kind::text: text_to_pstring(record + at.offset, at.width, source.text()); break;
             }
         }
     }
