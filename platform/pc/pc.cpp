@@ -329,6 +329,10 @@ void pc_disconnect_line()
     Machine& m = pc();
     if (!m.connected) return;
     if (m.connected->chip.wire.transmit == wire_transmit) {
+        // What the chip still holds goes after what the line has gathered,
+        // as the line's own rest does when it closes.
+        uint8_t rest[uart_unsent_most];
+        line_write(rest, uart_take_unsent(m.connected->chip, rest));
         idle_remove_device(&idle_device);
         line_close();
     }

@@ -79,7 +79,8 @@ uint16_t pc_bios_word(uint16_t offset);
 // base, its interrupt on the given line, as the sysop's hardware is set
 // up; false when no UART is there or the line cannot be opened.
 bool pc_connect_line(uint16_t base, uint8_t irq);
-// Sends what the line still has to take and closes it.
+// Sends what the line and the UART still have to send (as a closing line
+// sends, giving up on a caller who takes nothing) and closes the line.
 void pc_disconnect_line();
 
 // Moves bytes between the connected UART and the line and delivers the

@@ -292,6 +292,22 @@ bool uart_transmit(Uart16550& uart) { return transmit(uart); }
 
 void uart_hand_over_run(Uart16550& uart) { hand_over_run(uart); }
 
+size_t uart_take_unsent(Uart16550& uart, uint8_t* bytes)
+{
+    size_t n = uart.run_count;
+    std::memcpy(bytes, uart.run, n);
+    uart.run_count = 0;
+    uart.run_held = false;
+    if (!loopback(uart)) {
+        std::memcpy(bytes + n, uart.tx.bytes, uart.tx.count);
+        n += uart.tx.count;
+        uart.tx.count = 0;
+    }
+    if (uart.tx.count == 0) uart.thre_pending = true;
+    reopen_run(uart);
+    return n;
+}
+
 void uart_gather_begin(Uart16550& uart)
 {
     uart.gathering = connected(uart) && !loopback(uart);

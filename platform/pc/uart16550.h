@@ -146,6 +146,11 @@ bool uart_transmit(Uart16550& uart);
 // loopback only), and its end, which hands the run over.
 void uart_gather_begin(Uart16550& uart);
 void uart_gather_end(Uart16550& uart);
+// Takes out what the transmitter holds for the wire and the wire has not
+// taken (the run's refused rest, then the FIFO outside loopback), at most
+// uart_unsent_most bytes, for a wire that closes; how many.
+constexpr int uart_unsent_most = uart_run_size + uart_fifo_size;
+size_t uart_take_unsent(Uart16550& uart, uint8_t* bytes);
 // The chip's interrupt output as it reaches the bus: an interrupt is
 // pending and OUT2 (modem control bit 3) lets it through.
 bool uart_interrupt_output(const Uart16550& uart);
