@@ -2,6 +2,7 @@
 // need, the interrupt handler, and the ring operations.
 #include "serial/uart_way.h"
 
+#include "platform/pc/pic8259.h"
 #include "serial/waits.h"
 
 namespace vesk {
@@ -10,26 +11,14 @@ namespace {
 
 SerialPortState port;
 
-// The 8259 pair: the first takes IRQ 0 to 7 at vectors 8 to 15, the second
-// IRQ 8 to 15 at vectors 70h to 77h, and each ends an interrupt on the
-// non-specific end-of-interrupt command.
-constexpr uint16_t pic1_command = 0x20, pic1_mask = 0x21;
-constexpr uint16_t pic2_command = 0xA0, pic2_mask = 0xA1;
-constexpr uint8_t pic_end_of_interrupt = 0x20;
-
-// Bits 1 and 2 of the interrupt identification: what the UART wants.
-enum InterruptCause : uint8_t { modem_status = 0, transmit_empty = 1, data_received = 2, line_status = 3 };
-
 // Bits of the FIFO-control register for a trigger size; any other size is
 // taken as 4.
 uint8_t trigger_bits(uint8_t& size)
 {
-    switch (size) {
-    case 1: return 0x00;
-    case 8: return 0x80;
-    case 14: return 0xC0;
-    default: size = 4; return 0x40;
-    }
+    for (uint8_t bits = 0; bits < 4; ++bits)
+        if (uart_trigger_levels[bits] == size) return uint8_t(bits << uart_fcr_trigger_shift);
+    size = 4;
+    return trigger_bits(size);
 }
 
 // Receive flow control: RTS goes down while the ring has room for no more
@@ -70,17 +59,17 @@ void address_port(uint16_t base, uint8_t irq)
     port.lsr = uint16_t(base + uart_lsr);
     port.msr = uint16_t(base + uart_msr);
     if (irq < 8) {
-        port.vector = uint8_t(irq + 8);
+        port.vector = uint8_t(pic_master_vector_base + irq);
         port.irq_mask_bit = uint8_t(1 << irq);
-        port.mask_port = pic1_mask;
-        port.command_port = pic1_command;
+        port.mask_port = pic_master_mask;
+        port.command_port = pic_master_command;
         port.second_eoi_port = 0;
     } else {
-        port.vector = uint8_t(irq + 0x68);
+        port.vector = uint8_t(pic_slave_vector_base + irq - 8);
         port.irq_mask_bit = uint8_t(1 << (irq - 8));
-        port.mask_port = pic2_mask;
-        port.command_port = pic2_command;
-        port.second_eoi_port = pic1_command;
+        port.mask_port = pic_slave_mask;
+        port.command_port = pic_slave_command;
+        port.second_eoi_port = pic_master_command;
     }
 }
 
@@ -198,9 +187,10 @@ void serial_interrupt()
     for (;;) {
         uint8_t id = pc_in(port.fcr_iir);
         if (id & uart_iir_none) break;
-        switch ((id >> 1) & 0x03) {
-        case modem_status: pc_in(port.msr); break;
-        case transmit_empty:
+        // A driver reads the cause from bits 1 and 2: a time-out is data.
+        switch (id & uart_iir_cause_bits) {
+        case uart_iir_modem: pc_in(port.msr); break;
+        case uart_iir_transmit:
             if (port.tx_ring.count == 0) {
                 pc_out(port.ier, uint8_t(pc_in(port.ier) & ~uart_ier_transmit));
                 break;
@@ -208,13 +198,13 @@ void serial_interrupt()
             if (!(pc_in(port.lsr) & uart_lsr_thre)) break;
             pc_out(port.data, ring_take(port.tx_ring));
             break;
-        case data_received: {
+        case uart_iir_receive: {
             uint8_t byte = pc_in(port.data);
             ring_put(port.rx_ring, byte);  // a full ring drops the newest byte
             if (!port.receive_held && ring_room(port.rx_ring) <= hold_room()) set_rts(false);
             break;
         }
-        case line_status: pc_in(port.lsr); break;
+        case uart_iir_line: pc_in(port.lsr); break;
         }
     }
     pc_out(port.command_port, pic_end_of_interrupt);

@@ -118,8 +118,8 @@ void run_vector(int vector)
     // end of interrupt, any other with a bare IRET.
     ++m.stray;
     if (at.segment == bios_segment && at.offset == bios_hardware + vector) {
-        if (vector >= 0x70) pic_write(m.pics, 0xA0, 0x20);
-        pic_write(m.pics, 0x20, 0x20);
+        if (vector >= pic_slave_vector_base) pic_write(m.pics, pic_slave_command, pic_end_of_interrupt);
+        pic_write(m.pics, pic_master_command, pic_end_of_interrupt);
     }
 }
 
@@ -174,7 +174,7 @@ bool service_once()
     // With RTS down the chip takes nothing from the line, which then must
     // not wake the idle wait.
     if (m.connected && m.connected->chip.wire.transmit == wire_transmit)
-        line_hold_input(!(m.connected->chip.mcr & 0x02));
+        line_hold_input(!(m.connected->chip.mcr & uart_mcr_rts));
     return moved;
 }
 
@@ -192,16 +192,17 @@ void reset_machine(Machine& m)
         uart_reset(s.chip);
         // The BBS leaves the port as it used it: 8-N-1 at 38400 BPS, DTR
         // and RTS up.
-        s.chip.lcr = 0x03;
-        s.chip.divisor = 3;
-        s.chip.mcr = 0x03;
+        s.chip.lcr = uart_lcr_8n1;
+        s.chip.divisor = uint16_t(uart_divisor_base / 38400);
+        s.chip.mcr = uart_mcr_dtr | uart_mcr_rts;
     }
     std::memset(m.groups, group_none, sizeof m.groups);
     for (int i = 0; i < 3; ++i) m.groups[m.uarts[i].base >> 3] = int8_t(i);
-    m.groups[0x20 >> 3] = m.groups[0xA0 >> 3] = group_pics;
+    m.groups[pic_master_command >> 3] = m.groups[pic_slave_command >> 3] = group_pics;
     pic_reset(m.pics, 0xB8, 0x9D);
     for (int v = 0; v < 256; ++v) {
-        bool hardware = (v >= 0x08 && v <= 0x0F) || (v >= 0x70 && v <= 0x77);
+        bool hardware = (v >= pic_master_vector_base && v < pic_master_vector_base + 8) ||
+                        (v >= pic_slave_vector_base && v < pic_slave_vector_base + 8);
         m.vectors[v] = {bios_segment, uint16_t(hardware ? bios_hardware + v : bios_iret)};
     }
     std::memset(m.bios_data, 0, sizeof m.bios_data);
@@ -251,7 +252,7 @@ uint8_t pc_bus_in(uint16_t port)
     const int8_t group = group_of(port);
     if (group >= 0 && group < group_pics) {
         UartSlot* s = &m.uarts[group];
-        const uint8_t reg = uint8_t(port & 7);
+        const uint8_t reg = uint8_t(port & uart_register_mask);
         value = uart_read(s->chip, reg);
         if (!m.delivering && read_feeds_interrupt(s->chip, reg)) changed = refresh_line(*s);
     } else {
@@ -269,7 +270,7 @@ void pc_bus_out(uint16_t port, uint8_t value)
     const int8_t group = group_of(port);
     if (group >= 0 && group < group_pics) {
         UartSlot* s = &m.uarts[group];
-        uart_write(s->chip, uint8_t(port & 7), value);
+        uart_write(s->chip, uint8_t(port & uart_register_mask), value);
         if (!m.delivering) changed = refresh_line(*s);
     } else {
         pic_write(m.pics, port, value);

@@ -32,8 +32,8 @@ uint8_t master_requests(const PicPair& pair)
 
 Pic8259* controller(PicPair& pair, uint16_t port)
 {
-    if (port == 0x20 || port == 0x21) return &pair.master;
-    if (port == 0xA0 || port == 0xA1) return &pair.slave;
+    if (port == pic_master_command || port == pic_master_mask) return &pair.master;
+    if (port == pic_slave_command || port == pic_slave_mask) return &pair.slave;
     return nullptr;
 }
 
@@ -80,8 +80,8 @@ void data(Pic8259& p, uint8_t value)
 void pic_reset(PicPair& pair, uint8_t master_mask, uint8_t slave_mask)
 {
     pair = PicPair{};
-    pair.master.vector_base = 0x08;
-    pair.slave.vector_base = 0x70;
+    pair.master.vector_base = pic_master_vector_base;
+    pair.slave.vector_base = pic_slave_vector_base;
     pair.master.imr = master_mask;
     pair.slave.imr = slave_mask;
 }

@@ -30,6 +30,13 @@ struct PicPair {
 
 constexpr int pic_cascade_line = 2;
 
+// The ports of the pair, the vector bases the BIOS gives them, and the
+// non-specific end-of-interrupt command.
+constexpr uint16_t pic_master_command = 0x20, pic_master_mask = 0x21;
+constexpr uint16_t pic_slave_command = 0xA0, pic_slave_mask = 0xA1;
+constexpr uint8_t pic_master_vector_base = 0x08, pic_slave_vector_base = 0x70;
+constexpr uint8_t pic_end_of_interrupt = 0x20;
+
 // As the BIOS leaves them: vector bases 08h and 70h, the given masks.
 void pic_reset(PicPair& pair, uint8_t master_mask, uint8_t slave_mask);
 // Port 20h, 21h, A0h or A1h; any other port reads FFh and ignores writes.

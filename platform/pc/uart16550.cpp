@@ -204,7 +204,7 @@ bool uart_interrupt_output(const Uart16550& uart)
 
 uint8_t uart_read_register(Uart16550& u, uint8_t reg)
 {
-    reg &= 7;
+    reg &= uart_register_mask;
     if (reg == uart_iir_fcr || reg == uart_lsr) return uart_read(u, reg);
     const bool dlab = u.lcr & uart_lcr_divisor;
     switch (reg) {
@@ -234,7 +234,7 @@ namespace {
 void write_register(Uart16550& u, uint8_t reg, uint8_t value)
 {
     const bool dlab = u.lcr & uart_lcr_divisor;
-    switch (reg & 7) {
+    switch (reg & uart_register_mask) {
     case uart_data:
         if (dlab) {
             u.divisor = uint16_t((u.divisor & 0xFF00) | value);

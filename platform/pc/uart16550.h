@@ -49,6 +49,8 @@ enum UartRegister : uint8_t {
     uart_msr = 6,
     uart_scratch = 7,
 };
+// The register of a port in the chip's block of eight.
+constexpr uint8_t uart_register_mask = 0x07;
 
 // The bits of the registers, by register.
 enum : uint8_t {
@@ -61,15 +63,17 @@ enum : uint8_t {
     uart_iir_modem = 0x00,     // the causes, without the FIFO bits: modem status,
     uart_iir_transmit = 0x02,  // transmit holding register empty,
     uart_iir_receive = 0x04,   // data received at the trigger level,
+    uart_iir_line = 0x06,      // a line status condition,
     uart_iir_timeout = 0x0C,   // the receive FIFO's character time-out
     uart_iir_cause = 0x0F,     // the cause and "none" together
+    uart_iir_cause_bits = 0x06,  // the cause as a driver reads it: a time-out reads as data
     uart_iir_fifos = 0xC0,     // the FIFOs are on
 
     uart_fcr_enable = 0x01,
     uart_fcr_clear_receive = 0x02,
     uart_fcr_clear_transmit = 0x04,
     uart_fcr_dma = 0x08,       // DMA mode select
-    uart_fcr_trigger = 0xC0,   // the receive trigger level: 1, 4, 8 or 14 bytes
+    uart_fcr_trigger = 0xC0,   // the receive trigger level (uart_trigger_levels)
     uart_fcr_kept = uart_fcr_enable | uart_fcr_dma | uart_fcr_trigger,  // the setting bits
 
     uart_lcr_8n1 = 0x03,       // 8 data bits, no parity, 1 stop bit
@@ -98,8 +102,14 @@ enum : uint8_t {
     uart_msr_lines = 0xF0,     // the four line states
 };
 
-// Where the trigger level's two bits sit in the FIFO control register.
+// Where the trigger level's two bits sit in the FIFO control register, and
+// the receive FIFO's trigger levels in bytes by those two bits.
 constexpr int uart_fcr_trigger_shift = 6;
+constexpr uint8_t uart_trigger_levels[4] = {1, 4, 8, 14};
+// The same levels a nibble each, the first lowest, for a look-up by a shift.
+constexpr uint32_t uart_trigger_levels_packed =
+    uint32_t(uart_trigger_levels[0]) | uint32_t(uart_trigger_levels[1]) << 4 |
+    uint32_t(uart_trigger_levels[2]) << 8 | uint32_t(uart_trigger_levels[3]) << 12;
 
 // The clock of the baud-rate generator over 16: the speed is this over the
 // divisor.
@@ -171,8 +181,8 @@ void uart_hand_over_run(Uart16550& uart);
     const uint8_t fifo_bits = fifo ? uart_iir_fifos : 0x00;
     // An empty receiver raises nothing, whatever its trigger.
     if (u.rx.count > 0 && (u.ier & uart_ier_receive)) {
-        // The trigger levels of 1, 4, 8 and 14 bytes, packed a nibble each.
-        const int trigger = fifo ? int((0xE841u >> ((u.fcr >> uart_fcr_trigger_shift) * 4)) & 0xF) : 1;
+        const int trigger =
+            fifo ? int((uart_trigger_levels_packed >> ((u.fcr >> uart_fcr_trigger_shift) * 4)) & 0xF) : 1;
         if (u.rx.count >= trigger) return fifo_bits | uart_iir_receive;
         if (fifo && u.timeout_armed) return fifo_bits | uart_iir_timeout;
     }
@@ -183,7 +193,7 @@ void uart_hand_over_run(Uart16550& uart);
 
 [[gnu::always_inline]] inline uint8_t uart_read(Uart16550& u, uint8_t reg)
 {
-    reg &= 7;
+    reg &= uart_register_mask;
     if (reg == uart_iir_fcr) {
         const uint8_t id = uart_identification(u);
         if ((id & uart_iir_cause) == uart_iir_transmit) u.thre_pending = false;  // reading it answers the interrupt
@@ -200,7 +210,7 @@ void uart_hand_over_run(Uart16550& uart);
 [[gnu::always_inline]] inline void uart_write(Uart16550& u, uint8_t reg, uint8_t value)
 {
     // While gathering, a byte for an empty transmitter joins the run.
-    if ((reg & 7) == uart_data && u.run_open) {
+    if ((reg & uart_register_mask) == uart_data && u.run_open) {
         u.run[u.run_count++] = value;
         u.thre_pending = true;
         if (u.run_count == uart_run_size) uart_hand_over_run(u);
