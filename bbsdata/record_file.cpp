@@ -246,6 +246,13 @@ int32_t RecordFile::count()
     return length <= 0 ? 0 : length / record_size_;
 }
 
+int32_t RecordFile::count_at_open() const
+{
+    if (!open_flag) return 0;
+    int32_t length = dos_length_at_open(stream);
+    return length <= 0 ? 0 : length / record_size_;
+}
+
 static void (*exit_closers[8])();
 static int exit_closer_count;
 
@@ -267,10 +274,10 @@ void bbs_startup()
     bbs_sysdat1.read(1);
     bbs_sysdat1.close();
     bbs_mconf.open_by_name();
-    bbs_conference_count = int16_t(bbs_mconf.count());
+    bbs_conference_count = int16_t(bbs_mconf.count_at_open());
     bbs_mconf.close();
     bbs_farea.open_by_name();
-    bbs_file_area_count = int16_t(bbs_farea.count());
+    bbs_file_area_count = int16_t(bbs_farea.count_at_open());
     bbs_farea.close();
     bbs_users.open_by_name();
     bbs_users_spm.open_by_name();

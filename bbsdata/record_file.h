@@ -80,6 +80,9 @@ public:
     void close();
     // Whole records in the file; 0 when closed. The position is kept.
     int32_t count();
+    // Whole records the file held when it was opened, known without asking
+    // again: for a caller that has moved none since. 0 when closed.
+    int32_t count_at_open() const;
 
     int32_t record_size() const { return record_size_; }
     BbsDir directory() const { return dir_; }

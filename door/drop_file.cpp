@@ -212,8 +212,9 @@ bool door_read_drop_file(ExitinfoListing* exitinfo)
                                     door.info_file_dir, &stream, exitinfo);
     }
     if (index == 0xFF) return false;
-    // Written back by this path, whatever the working directory is by then.
-    if (!dos_absolute_host_path(door.info_file_path, door_rt.info_file_host_path))
+    // Written back by this path, whatever the working directory is by then:
+    // the file's own, as opened.
+    if (!dos_stream_absolute_path(stream, door_rt.info_file_host_path))
         door_rt.info_file_host_path.clear();
     return read_by_index(index, stream);
 }

@@ -692,7 +692,7 @@ const DropFileTable* format_of(TextFormat format, const std::string& first_line)
 
 bool door_drop_file_fits(DosStream* stream)
 {
-    int32_t length = dos_file_length(stream);
+    int32_t length = dos_length_at_open(stream);
     return length >= 0 && length <= door_drop_file_limit;
 }
 

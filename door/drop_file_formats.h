@@ -43,7 +43,8 @@ enum class TextFormat : uint8_t { dorinfo, chain, sfdoors, door_sys, callinfo, d
 
 // A drop file is never larger than this (1 MiB); a larger one is refused.
 constexpr int32_t door_drop_file_limit = 1024 * 1024;
-// True when the open file is no larger than door_drop_file_limit.
+// True when the file was no larger than door_drop_file_limit when it was
+// opened: for a stream just opened.
 bool door_drop_file_fits(DosStream* stream);
 // Reads the open file (binary) whole; false when it is larger than
 // door_drop_file_limit.

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace vesk {
@@ -44,6 +45,8 @@ struct DosStream {
     bool writable = false;
     bool append = false;
     int64_t pos = 0;  // file offset of the next byte to read or write
+    int64_t opened_length = 0;  // the file's length at the open
+    std::string host;           // the host path it was opened by
 
     // Bytes of the file from cache_offset, used by character and line reads;
     // at_end: the file ended where the cache ends when it was read.
@@ -367,6 +370,8 @@ static DosStream* open_stream(const char* dos_path, bool host_given, const char*
     s->writable = writable;
     s->append = append;
     s->pos = append && !truncate ? st.st_size : 0;
+    s->opened_length = truncate && S_ISREG(st.st_mode) ? 0 : st.st_size;
+    s->host = std::move(host);
     s->regular = S_ISREG(st.st_mode);
     return s;
 }
@@ -542,6 +547,15 @@ int32_t dos_file_length(DosStream* stream)
     return clamp_length(st.st_size);
 }
 
+int32_t dos_length_at_open(const DosStream* stream) { return stream ? clamp_length(stream->opened_length) : -1; }
+
+bool dos_stream_absolute_path(const DosStream* stream, std::string& host)
+{
+    if (!stream) return false;
+    host = stream->host;
+    return dos_make_absolute(host);
+}
+
 bool dos_truncate(DosStream* stream, int32_t length)
 {
     if (!stream || length < 0 || !flush_pending(stream)) return false;
@@ -610,11 +624,24 @@ void dos_find_names(const char* dos_dir, const char* const* names, int count, Do
                     bool* found)
 {
     for (int i = 0; i < count; ++i) found[i] = false;
+    // The directory as written is opened without a look first; only when
+    // that fails is it looked for without regard to case.
     std::string dir;
-    if (!dos_host_path(dos_dir, dir)) return;
+    if (!dos_host_path_as_written(dos_dir, dir)) return;
+    constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(dir.c_str(), directory_flags);
+    if (fd < 0) {
+        const std::string written = dir;
+        if (!dos_host_path(dos_dir, dir)) return;
+        if (dir != written) fd = open(dir.c_str(), directory_flags);
+    }
     std::vector<std::string> stored(static_cast<size_t>(count));
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* entry = readdir(d)) {
+    // Listed in blocks of the stack's, with no stream and no heap for it.
+    alignas(dirent64) char block[8192];
+    for (ssize_t n; fd >= 0 && (n = getdents64(fd, block, sizeof block)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const dirent64* entry = reinterpret_cast<const dirent64*>(block + at);
+            at += entry->d_reclen;
             for (int i = 0; i < count; ++i) {
                 if (!names[i] || !ascii_same_text(entry->d_name, names[i])) continue;
                 // The exact name wins; among case variants the smallest, as
@@ -625,8 +652,8 @@ void dos_find_names(const char* dos_dir, const char* const* names, int count, Do
                     best = entry->d_name;
             }
         }
-        closedir(d);
     }
+    if (fd >= 0) close(fd);
     for (int i = 0; i < count; ++i) {
         const std::string& name = stored[size_t(i)];
         if (name.empty() || name.size() >= sizeof results[i].name) continue;

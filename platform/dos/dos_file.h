@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vesk {
 
@@ -62,6 +63,13 @@ int dos_fseek(DosStream* stream, int32_t offset, int whence);  // SEEK_SET, SEEK
 int32_t dos_ftell(DosStream* stream);  // the position, or -1
 // Length of the file; the position is left where it was. -1 on failure.
 int32_t dos_file_length(DosStream* stream);
+// The length the file had when the stream was opened, known without asking
+// again: for a reader that has done nothing with the stream since. -1 for
+// no stream.
+int32_t dos_length_at_open(const DosStream* stream);
+// The host path the stream was opened by, made absolute against the working
+// directory as it is now; false for no stream or when that cannot be read.
+bool dos_stream_absolute_path(const DosStream* stream, std::string& host);
 bool dos_truncate(DosStream* stream, int32_t length);
 
 // Region lock and unlock of [offset, offset + length) of the stream's file.

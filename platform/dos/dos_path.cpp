@@ -325,7 +325,11 @@ bool dos_change_directory(const char* dos_path)
 
 bool dos_absolute_host_path(const char* dos_path, std::string& host)
 {
-    if (!dos_host_path(dos_path, host)) return false;
+    return dos_host_path(dos_path, host) && dos_make_absolute(host);
+}
+
+bool dos_make_absolute(std::string& host)
+{
     if (host.empty() || host[0] != '/') {
         std::string cwd = working_directory();
         if (cwd.empty()) return false;

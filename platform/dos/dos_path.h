@@ -34,6 +34,9 @@ bool dos_change_directory(const char* dos_path);
 // The host path of a DOS path made absolute against the working directory,
 // so that it names the same file after the working directory changes.
 bool dos_absolute_host_path(const char* dos_path, std::string& host);
+// A host path made absolute against the working directory in place; false
+// when the working directory cannot be read.
+bool dos_make_absolute(std::string& host);
 
 // Where the door stands (the current drive and the host working directory,
 // whatever its length and whether or not a drive holds it), to come back to

@@ -303,6 +303,59 @@ TEST_F(DosFile, OpensFindNamesWithoutRegardToCase)
     EXPECT_EQ(why, DosError::not_found);
 }
 
+// What a stream knows from its open: the length then (while the length now
+// is asked for), and the host path it was opened by, found by case, made
+// absolute.
+TEST_F(DosFile, AStreamKeepsTheLengthAndPathOfItsOpen)
+{
+    mkdir("Sub");
+    write("Sub/Grow.Dat", "12345");
+    DosStream* s = dos_fopen("sub\\GROW.DAT", "rb");
+    ASSERT_NE(s, nullptr);
+    DosStream* other = dos_fopen("SUB\\GROW.DAT", "ab");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(dos_fwrite("678", 1, 3, other), 3u);
+    dos_fclose(other);
+    EXPECT_EQ(dos_length_at_open(s), 5);
+    EXPECT_EQ(dos_file_length(s), 8);
+    std::string path;
+    ASSERT_TRUE(dos_stream_absolute_path(s, path));
+    EXPECT_EQ(path, host("Sub/Grow.Dat"));
+    dos_fclose(s);
+    s = dos_fopen("SUB\\GROW.DAT", "w+b");  // emptied by its open
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(dos_length_at_open(s), 0);
+    dos_fclose(s);
+    EXPECT_EQ(dos_length_at_open(nullptr), -1);
+    EXPECT_FALSE(dos_stream_absolute_path(nullptr, path));
+}
+
+// One listing finds several names, in a directory written in other case too.
+TEST_F(DosFile, FindNamesListsADirectoryWrittenInAnyCase)
+{
+    mkdir("Node1");
+    write("Node1/Door.Sys", "x");
+    write("Node1/DORINFO1.DEF", "y");
+    const char* names[] = {"DORINFO1.DEF", nullptr, "DOOR.SYS", "CHAIN.TXT"};
+    for (const char* dir : {"NODE1", "C:\\Node1", "node1\\"}) {
+        SCOPED_TRACE(dir);
+        DosFindResult results[4]{};
+        bool found[4] = {};
+        dos_find_names(dir, names, 4, results, found);
+        EXPECT_TRUE(found[0]);
+        EXPECT_STREQ(results[0].name, "DORINFO1.DEF");
+        EXPECT_FALSE(found[1]);
+        EXPECT_TRUE(found[2]);
+        EXPECT_STREQ(results[2].name, "Door.Sys");
+        EXPECT_EQ(results[2].size, 1u);
+        EXPECT_FALSE(found[3]);
+    }
+    bool found[4] = {true, true, true, true};
+    DosFindResult results[4]{};
+    dos_find_names("NODE2", names, 4, results, found);
+    EXPECT_FALSE(found[0] || found[1] || found[2] || found[3]);
+}
+
 TEST_F(DosFile, FindFirstAndExistenceWantFiles)
 {
     mkdir("Sub");
