@@ -18,8 +18,18 @@ volatile sig_atomic_t deferring = 0;
 volatile sig_atomic_t pending = 0;
 volatile sig_atomic_t holding = 0;
 
+// While the handler is being set, a signal is only noted, and raised again
+// once the disposition is settled.
+volatile sig_atomic_t installing = 0;
+volatile sig_atomic_t noted_term = 0;
+volatile sig_atomic_t noted_hup = 0;
+
 void on_fatal_signal(int sig)
 {
+    if (installing) {
+        (sig == SIGTERM ? noted_term : noted_hup) = 1;
+        return;
+    }
     if (holding || (deferring && !pending)) {
         pending = 1;
         return;
@@ -37,12 +47,21 @@ void install_handlers()
     if (handlers_installed) return;
     handlers_installed = true;
     for (int sig : {SIGTERM, SIGHUP}) {
-        struct sigaction old {};
-        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
-        struct sigaction action {};
+        // Set in one call that also tells what it replaced; a disposition
+        // the program had (a handler, or an ignore it was started with) is
+        // put back. A signal between the two goes on as if it came after.
+        struct sigaction action {}, old {};
         action.sa_handler = on_fatal_signal;
         sigemptyset(&action.sa_mask);
-        sigaction(sig, &action, nullptr);
+        installing = 1;
+        if (sigaction(sig, &action, &old) == 0 && old.sa_handler != SIG_DFL) sigaction(sig, &old, nullptr);
+        installing = 0;
+        for (int noted : {SIGTERM, SIGHUP}) {
+            volatile sig_atomic_t& flag = noted == SIGTERM ? noted_term : noted_hup;
+            if (!flag) continue;
+            flag = 0;
+            raise(noted);
+        }
     }
 }
 

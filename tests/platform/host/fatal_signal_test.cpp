@@ -31,4 +31,30 @@ TEST(FatalSignal, FirstAsksForTheEndAndASecondEndsTheProcess)
     }
 }
 
+volatile sig_atomic_t own_handler_ran = 0;
+void own_handler(int) { own_handler_ran = 1; }
+
+// A disposition the program had before is left in place: an ignore it was
+// started with and a handler of its own.
+TEST(FatalSignal, LeavesTheProgramsOwnDispositionsInPlace)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGHUP, SIG_IGN);
+        signal(SIGTERM, own_handler);
+        fatal_signal_defer();
+        struct sigaction hup {}, term {};
+        sigaction(SIGHUP, nullptr, &hup);
+        sigaction(SIGTERM, nullptr, &term);
+        if (hup.sa_handler != SIG_IGN || term.sa_handler != own_handler) _exit(3);
+        raise(SIGHUP);
+        raise(SIGTERM);
+        _exit(!fatal_signal_pending() && own_handler_ran ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
