@@ -226,6 +226,17 @@ bool all_digits(const char* text)
     return true;
 }
 
+// The node the digits write; -1 past the last node a door can run on.
+long node_number(const char* digits)
+{
+    long node = 0;
+    for (const char* p = digits; *p; ++p) {
+        node = node * 10 + (*p - '0');
+        if (node > attach_last_node) return -1;
+    }
+    return node;
+}
+
 const char* refusal_text(int reason)
 {
     switch (reason) {
@@ -327,7 +338,13 @@ std::string find_socket(const char* argument)
         return "";
     }
     if (!all_digits(argument)) return argument;
-    const std::string name = console_socket_file_name(std::atoi(argument));
+    const long node = node_number(argument);
+    if (node < 0) {
+        std::fprintf(stderr, "vesk attach: there is no node %.40s%s (nodes are 0 to %d)\n", argument,
+                     std::strlen(argument) > 40 ? "..." : "", attach_last_node);
+        return "";
+    }
+    const std::string name = console_socket_file_name(int(node));
     for (const std::string& directory : search_directories())
         if (is_socket(directory + "/" + name) && found_socket_usable(directory, directory + "/" + name))
             return directory + "/" + name;
@@ -485,7 +502,7 @@ int attach_main(int argc, char** argv)
             return 0;
         }
         if (std::strcmp(argv[i], "--list") == 0) return list_nodes();
-        if (argument || argv[i][0] == '-') {
+        if (argument || argv[i][0] == '-' || argv[i][0] == '\0') {
             std::fputs(usage, stderr);
             return 2;
         }

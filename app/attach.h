@@ -7,7 +7,12 @@
 
 namespace vesk {
 
-// The arguments after "attach"; the exit status.
+// The last node a door can run on; a NODE past it names none.
+constexpr int attach_last_node = 65535;
+
+// The arguments after "attach"; the exit status: 0, 1 with one line on
+// standard error, or 2 with the usage there (an argument too many, an
+// option it does not know, an empty argument).
 int attach_main(int argc, char** argv);
 
 }  // namespace vesk

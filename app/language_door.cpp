@@ -62,8 +62,18 @@ void app_fail(const char* format, const char* path, int status)
 
 void app_main(int argc, char** argv)
 {
+    app_read_command_line(argc, argv);
+    app_start();
+    bbs_startup();
+    app_load_languages();
+    app_menu_loop();
+}
+
+void app_read_command_line(int argc, char** argv)
+{
     config_name_arg[0] = '\0';
-    if (argc > 1 && argv[1] != nullptr) {
+    // An empty argument names no file: the door reads VESK.CFG, as without one.
+    if (argc > 1 && argv[1] != nullptr && argv[1][0] != '\0') {
         // A longer name cannot be held; cutting it would read another file.
         if (std::strlen(argv[1]) > app_config_name_size - 1) {
             char message[512];
@@ -85,10 +95,6 @@ void app_main(int argc, char** argv)
             host_print_error(message);
         }
     }
-    app_start();
-    bbs_startup();
-    app_load_languages();
-    app_menu_loop();
 }
 
 void app_note_config_line(AppConfigSeen& seen, const char* keyword)

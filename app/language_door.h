@@ -47,6 +47,11 @@ extern const char app_door_name[];
 // The main routine: never returns, the program ends with its exit status.
 [[noreturn]] void app_main(int argc, char** argv);
 
+// Takes the configuration file's name from argv[1] into config_name_arg
+// (empty without one). A name longer than the host's path limit ends the
+// program with status 1 and a line on standard output; one that is not
+// there is said in a line on standard error, and the door goes on.
+void app_read_command_line(int argc, char** argv);
 void app_start();
 // The configuration line hook: notes the line in app_config_seen.
 void app_config_line(const char* keyword, const char* value);

@@ -1,9 +1,9 @@
 // The program's entry: the language door, and the two options that only
 // describe it.
 #include <cstdio>
-#include <cstring>
 
 #include "app/attach.h"
+#include "app/command_line.h"
 #include "app/language_door.h"
 #include "vesk/version.h"
 
@@ -84,16 +84,11 @@ const char usage[] =
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && argv[1]) {
-        if (std::strcmp(argv[1], "--help") == 0) {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[1], "attach") == 0) return attach_main(argc - 2, argv + 2);
-        if (std::strcmp(argv[1], "--version") == 0) {
-            std::printf("vesk %s\n", VESK_VERSION);
-            return 0;
-        }
+    switch (vesk_command(argc, argv)) {
+    case VeskAsk::help: std::fputs(usage, stdout); return 0;
+    case VeskAsk::version: std::printf("vesk %s\n", VESK_VERSION); return 0;
+    case VeskAsk::attach: return attach_main(argc - 2, argv + 2);
+    case VeskAsk::door: break;
     }
     app_main(argc, argv);
 }

@@ -1,7 +1,8 @@
 // Files for the fuzz targets that read from disk: one temporary directory,
-// made at the first run and removed when the fuzzer ends, and a writer that
-// puts a run's bytes into a file whole. And the end of a run whose property
-// failed, which names the property.
+// made at the first run and removed when the fuzzer ends, a writer that
+// puts a run's bytes into a file whole, and the test whether a path stays
+// inside the directory. And the end of a run whose property failed, which
+// names the property.
 #pragma once
 
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "platform/dos/dos_path.h"
 
 // The directory; empty until fuzz_make_directory has run.
 inline std::string fuzz_directory;
@@ -35,6 +38,23 @@ inline bool fuzz_write_file(const std::string& path, const uint8_t* data, size_t
     if (!f) return false;
     const bool ok = std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
+}
+
+// Whether the word, as a host path or a DOS path (drive C: mapped to
+// drive_c), names a place inside the directory.
+inline bool fuzz_stays_inside(const std::string& word, const std::string& drive_c)
+{
+    const std::filesystem::path tree = std::filesystem::path(fuzz_directory).lexically_normal();
+    std::string host;
+    if (!word.empty() && word[0] == '/')
+        host = word;
+    else if (!vesk::dos_host_path(word.c_str(), host))
+        return true;  // a drive that is not mapped names nothing
+    const std::filesystem::path placed = (std::filesystem::path(drive_c) / host).lexically_normal();
+    auto p = placed.begin();
+    for (auto t = tree.begin(); t != tree.end(); ++t, ++p)
+        if (!t->empty() && (p == placed.end() || *p != *t)) return false;
+    return true;
 }
 
 [[noreturn]] inline void fuzz_fail(const std::string& what)
