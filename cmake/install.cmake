@@ -130,6 +130,7 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_DOOR_PACKAGE_NAME vesk)
+# libacl1 is loaded when a replaced file carries an ACL.
 set(CPACK_DEBIAN_DOOR_PACKAGE_DEPENDS "libc6, libacl1")
 # The console draws through ncurses, loaded when a console is drawn.
 set(CPACK_DEBIAN_DOOR_PACKAGE_RECOMMENDS "libncursesw6")
@@ -139,7 +140,7 @@ number chosen in the node's door exchange record and returns to the BBS.
 The bbsdata command looks at and changes the host BBS's data files.")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME vesk-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libc6-dev, libacl1-dev")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libc6-dev, libacl1")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "door runtime and BBS data library of VESK, for door authors
 Headers, static libraries, a CMake package (find_package(Vesk)) and a
 pkg-config file (vesk) for doors built on the VESK door runtime.")

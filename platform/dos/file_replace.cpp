@@ -3,9 +3,11 @@
 #include "platform/dos/file_replace.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <acl/libacl.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <type_traits>
 
 #include "platform/dos/dos_path.h"
 
@@ -161,21 +164,66 @@ void remove_stale_temporaries(const std::string& dir, const std::string& base)
     ::closedir(d);
 }
 
+// Whether the file at path may carry an ACL beyond its mode bits. A file
+// system without ACLs, or a file without extended entries, has none.
+bool has_extended_acl(const std::string& path)
+{
+    if (::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0) return true;
+    return errno != ENODATA && errno != ENOTSUP;
+}
+
+// libacl, loaded at the first file that carries an ACL: most nodes have
+// none, and a door's start then maps no library for it.
+struct AclLibrary {
+    acl_t (*get_file)(const char*, acl_type_t);
+    int (*set_fd)(int, acl_t);
+    int (*equiv_mode)(acl_t, mode_t*);
+    int (*free)(void*);
+};
+
+const AclLibrary* acl_library()
+{
+    static AclLibrary library{};
+    static const bool loaded = [] {
+        void* handle = ::dlopen("libacl.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return false;
+        bool complete = true;
+        auto find = [&](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(handle, name));
+            if (!slot) complete = false;
+        };
+        find(library.get_file, "acl_get_file");
+        find(library.set_fd, "acl_set_fd");
+        find(library.equiv_mode, "acl_equiv_mode");
+        find(library.free, "acl_free");
+        if (!complete) ::dlclose(handle);
+        return complete;
+    }();
+    return loaded ? &library : nullptr;
+}
+
 // Gives fd the access rights of the file at path, whose mode is mode: its
-// ACL where the file system keeps ACLs, else its mode bits. Where the ACL
-// cannot be copied, the mode bits never give more than the ACL gave: the
-// group gets what both its own entry and the mask allow.
+// ACL where it has one, else its mode bits. Where the ACL cannot be copied,
+// the mode bits never give more than the ACL gave: the group gets what both
+// its own entry and the mask allow. Fails only where the file carries an
+// ACL that no library is here to read.
 bool copy_rights(const std::string& path, mode_t mode, int fd)
 {
-    acl_t acl = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    if (!has_extended_acl(path)) return ::fchmod(fd, mode & 07777) == 0;
+    const AclLibrary* lib = acl_library();
+    if (!lib) {
+        errno = ENOTSUP;
+        return false;
+    }
+    acl_t acl = lib->get_file(path.c_str(), ACL_TYPE_ACCESS);
     if (!acl) return ::fchmod(fd, mode & 07777) == 0;
-    bool copied = ::acl_set_fd(fd, acl) == 0;
+    bool copied = lib->set_fd(fd, acl) == 0;
     mode_t plain = mode & 07777;
     if (!copied) {
         mode_t own = 0;
-        if (::acl_equiv_mode(acl, &own) == 1) plain = (mode & 07707) | (own & mode & 0070);
+        if (lib->equiv_mode(acl, &own) == 1) plain = (mode & 07707) | (own & mode & 0070);
     }
-    ::acl_free(acl);
+    lib->free(acl);
     if (copied && (mode & 07000) == 0) return true;
     // The ACL sets the permission bits; set-id and sticky bits come after.
     struct stat now{};
@@ -316,7 +364,13 @@ bool dos_replace_host_file(const std::string& host_path, const std::string& byte
             ::unlink(temp.c_str());
             return in_place(failed("its owner cannot be kept by a new file", err));
         }
-        if (!copy_rights(host, old.st_mode, fd)) return fail("cannot keep its permissions");
+        if (!copy_rights(host, old.st_mode, fd)) {
+            int err = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            // The old file keeps its rights when its bytes are rewritten.
+            return in_place(failed("its permissions cannot be copied to a new file", err));
+        }
     } else if (::fchmod(fd, 0644) != 0) {
         return fail("cannot set its permissions");
     }
