@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "door/control.h"
@@ -18,6 +19,7 @@
 #include "platform/dos/dos_file.h"
 #include "platform/host/field_codec.h"
 #include "platform/host/fixed_text.h"
+#include "platform/host/line_reader.h"
 #include "term/words.h"
 
 namespace vesk {
@@ -113,50 +115,51 @@ struct DropFileTable {
 
 namespace {
 
-
 // A line longer than this can only be garbage: the file is refused.
 constexpr size_t line_limit = 64 * 1024;
 
 // The file's lines as text mode reads them: CR LF or LF ends a line, and
-// Ctrl-Z ends the text.
-struct LineReader {
-    const std::string& bytes;
-    size_t end;  // the first Ctrl-Z, or the end of the file
-    size_t pos = 0;
+// Ctrl-Z ends the text; the tail after it goes back as it was.
+struct DropFileText {
+    std::string_view text, tail;
+    LineReader lines;
 
-    explicit LineReader(const std::string& file) : bytes(file), end(std::min(file.find('\x1A'), file.size())) {}
+    explicit DropFileText(const std::string& file)
+        : text(std::string_view(file).substr(0, file.find('\x1A'))),
+          tail(std::string_view(file).substr(text.size())),
+          lines(text)
+    {
+    }
 
     // The next line with its line feed, and its line end as written; false
     // at the end of the text.
     bool next(std::string& line, std::string& ending)
     {
-        if (pos >= end) return false;
-        size_t lf = bytes.find('\n', pos);
-        if (lf >= end) {
-            line.assign(bytes, pos, end - pos);
+        if (!lines.next_line(line)) return false;
+        if (line.back() != '\n') {
             ending.clear();
-            pos = end;
-            return true;
+        } else if (line.size() > 1 && line[line.size() - 2] == '\r') {
+            ending = "\r\n";
+            line.erase(line.size() - 2, 1);
+        } else {
+            ending = "\n";
         }
-        size_t text_end = lf > pos && bytes[lf - 1] == '\r' ? lf - 1 : lf;
-        line.assign(bytes, pos, text_end - pos);
-        line += '\n';
-        ending.assign(bytes, text_end, lf + 1 - text_end);
-        pos = lf + 1;
         return true;
     }
-    // True when a line of the text is longer than line_limit.
-    bool has_overlong_line() const
-    {
-        for (size_t at = 0; at < end;) {
-            size_t lf = std::min(bytes.find('\n', at), end);
-            if (lf - at > line_limit + (lf > at && bytes[lf - 1] == '\r')) return true;
-            at = lf + 1;
-        }
-        return false;
-    }
-    std::string tail() const { return bytes.substr(end); }
 };
+
+// True when a line of the text, without its line end, is longer than
+// line_limit.
+bool has_overlong_line(std::string_view text)
+{
+    LineReader lines(text);
+    for (std::string line; lines.next_line(line);) {
+        size_t length = line.size() - (line.back() == '\n');
+        bool cr = length > 0 && line[length - 1] == '\r';
+        if (length > line_limit + cr) return true;
+    }
+    return false;
+}
 
 // --- reading helpers ---
 
@@ -619,7 +622,7 @@ std::string give(const Row& r, const KeptLine& k, const KeptDropFile& file)
 
 bool has_comma(const std::string& line) { return line.find(',') != std::string::npos; }
 
-bool read_rows(LineReader& in, const DropFileTable& f, KeptDropFile& file)
+bool read_rows(DropFileText& in, const DropFileTable& f, KeptDropFile& file)
 {
     std::vector<KeptLine>& kept = file.lines;
     door.info_type = f.info_type;
@@ -663,7 +666,7 @@ bool read_rows(LineReader& in, const DropFileTable& f, KeptDropFile& file)
         else if (r.give != Give::line)
             kept[i].as_read = give(r, kept[i], file);
     }
-    file.tail = in.tail();
+    file.tail = std::string(in.tail);
     file.table = &f;
     return true;
 }
@@ -716,10 +719,10 @@ bool door_read_text_format(DosStream* stream, TextFormat format, KeptDropFile& f
     file = KeptDropFile{};
     std::string bytes;
     if (!door_read_whole_drop_file(stream, bytes)) return false;
-    LineReader in(bytes);
-    if (in.has_overlong_line()) return false;
+    DropFileText in(bytes);
+    if (has_overlong_line(in.text)) return false;
     std::string first_line, ending;
-    if (format == TextFormat::door_sys && !LineReader(bytes).next(first_line, ending)) {
+    if (format == TextFormat::door_sys && !DropFileText(bytes).next(first_line, ending)) {
         door.info_type = info_door_sys;
         return false;
     }

@@ -11,6 +11,7 @@
 #include "door/runtime.h"
 #include "platform/host/ascii_text.h"
 #include "platform/host/clock.h"
+#include "platform/host/line_reader.h"
 #include "platform/dos/dos_file.h"
 #include "screen/screen.h"
 #include "serial/serial.h"
@@ -43,52 +44,33 @@ void discard_outbound()
 }
 
 // A display file read in blocks, handed out in pieces.
-struct LineReader {
+struct DisplayStream {
     DosStream* stream = nullptr;
-    char block[4096];
-    size_t position = 0, length = 0;
-    bool at_end = false;  // the last block was the file's last
+    LineReader lines{read_block, this};
 
-    bool fill()
+    static size_t read_block(void* source, char* block, size_t size)
     {
-        if (position < length) return true;
-        if (!stream || at_end) return false;
-        length = dos_fread(block, 1, sizeof block, stream);
-        position = 0;
-        // A plain file gives less than a block only at its end.
-        at_end = length < sizeof block && dos_is_plain_file(stream);
-        return length > 0;
+        DosStream* stream = static_cast<DisplayStream*>(source)->stream;
+        return stream ? dos_fread(block, 1, size, stream) : 0;
     }
-    int peek() { return fill() ? static_cast<uint8_t>(block[position]) : -1; }
 
     // The next piece: through a line feed, at most 255 bytes. Its length,
     // or -1 at the end of the file. ended tells whether it ends a line.
     int next(char* piece, bool& ended)
     {
-        int n = 0;
-        while (n < piece_limit && fill()) {
-            const size_t room = std::min<size_t>(piece_limit - n, length - position);
-            const char* start = block + position;
-            const void* end = std::memchr(start, '\n', room);
-            const size_t take = end ? static_cast<const char*>(end) - start + 1 : room;
-            std::memcpy(piece + n, start, take);
-            n += static_cast<int>(take);
-            position += take;
-            if (end) break;
-        }
+        const size_t n = lines.next(piece, piece_limit);
         if (n == 0) return -1;
         piece[n] = '\0';
         const char last = piece[n - 1];
         // A carriage return ends the line unless its line feed comes next.
-        ended = last == '\n' || (last == '\r' && peek() != '\n');
-        return n;
+        ended = last == '\n' || (last == '\r' && lines.peek() != '\n');
+        return static_cast<int>(n);
     }
 
     void close()
     {
         if (stream) dos_fclose(stream);
         stream = nullptr;
-        at_end = false;
     }
 };
 
@@ -225,7 +207,7 @@ struct Outbox {
 
 // One file being shown, with its companion and the state of its pages.
 struct Display {
-    LineReader file, companion;
+    DisplayStream file, companion;
     Mode mode = Mode::plain;
     uint8_t pausing = 0;
     // The keys that end the display (door_hotkey_menu's), or null.
