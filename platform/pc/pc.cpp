@@ -160,7 +160,22 @@ size_t wire_transmit(void*, const uint8_t* bytes, size_t length)
     return line_write_some(bytes, length);
 }
 bool wire_carrier(void*) { return line_carrier(); }
-void wire_set_dtr(void*, bool raise) { line_set_dtr(raise); }
+// What the connected chip still holds for a full line (the refused part of
+// a run, the FIFO) goes after what the line gathered, waiting as a line
+// that drops or closes waits.
+void send_unsent()
+{
+    Machine& m = pc();
+    if (!m.connected) return;
+    uint8_t rest[uart_unsent_most];
+    line_write(rest, uart_take_unsent(m.connected->chip, rest));
+}
+
+void wire_set_dtr(void*, bool raise)
+{
+    if (!raise) send_unsent();  // before the line drops
+    line_set_dtr(raise);
+}
 void wire_set_speed(void*, uint32_t baud_rate) { line_set_speed(baud_rate); }
 
 const UartWire line_wire = {nullptr,     wire_receive, wire_receive_waiting, wire_transmit,
@@ -330,10 +345,7 @@ void pc_disconnect_line()
     Machine& m = pc();
     if (!m.connected) return;
     if (m.connected->chip.wire.transmit == wire_transmit) {
-        // What the chip still holds goes after what the line has gathered,
-        // as the line's own rest does when it closes.
-        uint8_t rest[uart_unsent_most];
-        line_write(rest, uart_take_unsent(m.connected->chip, rest));
+        send_unsent();
         idle_remove_device(&idle_device);
         line_close();
     }

@@ -207,40 +207,46 @@ TEST_F(PcTest, TheIdleWaitServesTheLine)
 }
 
 // A caller who stops reading fills the line; what the UART then holds for
-// it (the part of a run the line refused) still goes out when the line
-// closes, after what the line gathered.
-TEST_F(PcTest, WhatTheUartHoldsGoesOutAtTheClose)
+// it (the part of a run the line refused) still goes out, after what the
+// line gathered, when the line closes or DTR drops.
+TEST_F(PcTest, WhatTheUartHoldsGoesOutAtTheEnd)
 {
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    int small = 4096;
-    setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    setenv("DOOR_LINE", ("fd:" + std::to_string(pair[0])).c_str(), 1);
-    ASSERT_TRUE(pc_connect_line(0x3F8, 4));
-    arm_com1();
-    std::string text;
-    for (int i = 0; i < 65536; ++i) text += char('a' + i % 26);
-    seen.to_send = text;
-    pc_out(0x3F9, 0x03);
-    ASSERT_FALSE(seen.to_send.empty());
-    ASSERT_EQ(pc_in(0x3FD) & 0x40, 0);  // the transmitter holds bytes
-    auto read_all = [&] {
-        std::string got;
-        char buffer[65536];
-        for (ssize_t n; (n = recv(pair[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
-            got.append(buffer, size_t(n));
-        return got;
-    };
-    std::string got = read_all();
-    int large = 1 << 20;
-    setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &large, sizeof large);
-    pc_disconnect_line();
-    got += read_all();
-    EXPECT_TRUE(got == text.substr(0, text.size() - seen.to_send.size()))
-        << got.size() << " of " << text.size() - seen.to_send.size();
-    unsetenv("DOOR_LINE");
-    close(pair[0]);
-    close(pair[1]);
+    for (const bool by_dtr : {false, true}) {
+        SCOPED_TRACE(by_dtr ? "DTR dropped" : "line closed");
+        pc_reset();
+        seen = Seen{};
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        int small = 4096;
+        setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        setenv("DOOR_LINE", ("fd:" + std::to_string(pair[0])).c_str(), 1);
+        ASSERT_TRUE(pc_connect_line(0x3F8, 4));
+        arm_com1();
+        std::string text;
+        for (int i = 0; i < 65536; ++i) text += char('a' + i % 26);
+        seen.to_send = text;
+        pc_out(0x3F9, 0x03);
+        ASSERT_FALSE(seen.to_send.empty());
+        ASSERT_EQ(pc_in(0x3FD) & 0x40, 0);  // the transmitter holds bytes
+        auto read_all = [&] {
+            std::string got;
+            char buffer[65536];
+            for (ssize_t n; (n = recv(pair[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+                got.append(buffer, size_t(n));
+            return got;
+        };
+        std::string got = read_all();
+        int large = 1 << 20;
+        setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &large, sizeof large);
+        const std::string sent = text.substr(0, text.size() - seen.to_send.size());
+        if (by_dtr) pc_out(0x3FC, 0x0A);  // what the routine sends after it is lost
+        pc_disconnect_line();
+        got += read_all();
+        EXPECT_TRUE(got == sent) << got.size() << " of " << sent.size();
+        unsetenv("DOOR_LINE");
+        close(pair[0]);
+        close(pair[1]);
+    }
 }
 
 }  // namespace
