@@ -4,9 +4,12 @@
 #include "platform/host/fake_clock.h"
 #include "tests/platform/host/time_zone.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <string>
@@ -132,6 +135,64 @@ TEST(RealClock, ShiftFileStepsLocalTimeAlone)
     clock_install(nullptr);
     EXPECT_NEAR(clock_seconds() - local, 0, 2);
     std::remove(path.c_str());
+}
+
+volatile sig_atomic_t signals_taken = 0;
+
+// The masked wait on either clock: a signal held back outside the wait and
+// let through by the mask ends it (one that came before it too, so none is
+// lost), an event ends it with the descriptor's result, and the fake clock
+// lets time pass only when neither comes. The real clock's deadline is
+// generous: a wait that missed the signal would show by what it gave.
+TEST(MaskedWait, EndsOnASignalTheMaskLetsInOrOnAnEvent)
+{
+    struct sigaction counting {}, old_action {};
+    counting.sa_handler = [](int) { signals_taken = signals_taken + 1; };
+    sigemptyset(&counting.sa_mask);
+    sigaction(SIGUSR2, &counting, &old_action);
+    sigset_t held, old_mask;
+    sigemptyset(&held);
+    sigaddset(&held, SIGUSR2);
+    sigprocmask(SIG_BLOCK, &held, &old_mask);
+    sigset_t waiting = old_mask;
+    sigdelset(&waiting, SIGUSR2);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+
+    FakeClock fake;
+    for (Clock* clock : {&clock_instance(), static_cast<Clock*>(&fake)}) {
+        SCOPED_TRACE(clock == &fake ? "fake" : "real");
+        const int fds[2] = {pipe_fds[0], -1};
+        const short events[2] = {POLLIN, POLLIN};
+        short revents[2] = {1, 1};
+        const int64_t before = fake.steady_ms();
+        signals_taken = 0;
+        raise(SIGUSR2);  // held back until the wait lets it in
+        EXPECT_EQ(signals_taken, 0);
+        EXPECT_TRUE(clock->wait_events_masked(fds, events, 2, clock == &fake ? 5000 : 20000, waiting, revents));
+        EXPECT_EQ(signals_taken, 1);
+        EXPECT_EQ(revents[0], 0);
+        EXPECT_EQ(revents[1], 0);
+        EXPECT_EQ(fake.steady_ms(), before);
+
+        ASSERT_EQ(write(pipe_fds[1], "x", 1), 1);
+        EXPECT_TRUE(clock->wait_events_masked(fds, events, 2, -1, waiting, revents));
+        EXPECT_EQ(revents[0], POLLIN);
+        EXPECT_EQ(fake.steady_ms(), before);
+        char byte;
+        ASSERT_EQ(read(pipe_fds[0], &byte, 1), 1);
+    }
+    const short events[1] = {POLLIN};
+    short revents[1] = {1};
+    const int64_t before = fake.steady_ms();
+    EXPECT_TRUE(fake.wait_events_masked(pipe_fds, events, 1, 3000, old_mask, revents));
+    EXPECT_EQ(revents[0], 0);
+    EXPECT_EQ(fake.steady_ms() - before, 3000);
+
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    sigaction(SIGUSR2, &old_action, nullptr);
 }
 
 }  // namespace
