@@ -221,14 +221,10 @@ void app_store_choice()
 {
     // The record operations give up after their bounded retries; the door
     // then says so and still returns to the BBS.
-    if (!bbs_doors_tmp_load()) {
-        bbs_doors_tmp_close();
-        app_fail("`red`Unable to read %s\r\n", doors_tmp_path, 1);
-    }
-    bbs_doors_tmp_set_language(chosen_language);
-    bool saved = bbs_doors_tmp_save();
+    const RecordUpdate stored = bbs_doors_tmp_store_language(chosen_language);
     bbs_doors_tmp_close();
-    if (!saved) app_fail("`red`Unable to write %s\r\n", doors_tmp_path, 1);
+    if (stored == RecordUpdate::not_read) app_fail("`red`Unable to read %s\r\n", doors_tmp_path, 1);
+    if (stored == RecordUpdate::not_written) app_fail("`red`Unable to write %s\r\n", doors_tmp_path, 1);
 }
 
 void app_press_any_key()

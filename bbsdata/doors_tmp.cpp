@@ -47,13 +47,31 @@ int16_t bbs_doors_tmp_language()
     return record.language;
 }
 
-bool bbs_doors_tmp_save()
+// The reserved flag bits of the record as bytes, cleared.
+static void clear_reserved(uint8_t* bytes)
 {
     DoorsTmpRecord record;
-    doors_tmp_decode(bbs_doors_tmp.record.data(), record);
+    doors_tmp_decode(bytes, record);
     bbs_clear_bits(record.flags, doors_tmp_first_reserved_bit, doors_tmp_field::flags.width);
-    doors_tmp_encode(record, bbs_doors_tmp.record.data());
+    doors_tmp_encode(record, bytes);
+}
+
+bool bbs_doors_tmp_save()
+{
+    clear_reserved(bbs_doors_tmp.record.data());
     return bbs_doors_tmp.write(1);
+}
+
+RecordUpdate bbs_doors_tmp_store_language(int16_t language)
+{
+    bbs_doors_tmp.open_by_name();
+    return bbs_doors_tmp.update(1, [language](std::vector<uint8_t>& bytes) {
+        DoorsTmpRecord record;
+        doors_tmp_decode(bytes.data(), record);
+        record.language = language;
+        doors_tmp_encode(record, bytes.data());
+        clear_reserved(bytes.data());
+    });
 }
 
 void bbs_doors_tmp_close() { bbs_doors_tmp.close(); }

@@ -34,6 +34,9 @@ void bbs_doors_tmp_set_language(int16_t language);
 int16_t bbs_doors_tmp_language();
 // Clears the reserved flag bits and writes record 1.
 bool bbs_doors_tmp_save();
+// Opens NWORK\DOORS.TMP and stores the language in record 1 with the
+// reserved flag bits cleared, read and written under one hold of its lock.
+RecordUpdate bbs_doors_tmp_store_language(int16_t language);
 void bbs_doors_tmp_close();
 
 // NworkRecord: 256 bytes moved as a whole.
@@ -48,6 +51,7 @@ using vesk::bbs_doors_tmp_load;
 using vesk::bbs_doors_tmp_set_language;
 using vesk::bbs_doors_tmp_language;
 using vesk::bbs_doors_tmp_save;
+using vesk::bbs_doors_tmp_store_language;
 using vesk::bbs_doors_tmp_close;
 using vesk::bbs_nwork_open;
 // End of the public names.

@@ -199,19 +199,31 @@ void RecordFile::open_named(const char* file_name)
 
 void RecordFile::open_by_name() { open_named(name_); }
 
+bool RecordFile::ready_for_pass(int pass)
+{
+    if (pass > 0 && opened_path_[0]) {
+        char again[bbs_path_size];
+        text_copy(again, opened_path_);
+        open(again);
+    }
+    return open_flag != 0;
+}
+
+// The offset of record n, or -1 for a record that cannot be: none reaches
+// the guard byte, so a transfer never waits on a guard.
+static int64_t record_offset(int32_t n, int32_t record_size)
+{
+    if (n < 1) return -1;
+    int64_t offset = int64_t(n - 1) * record_size;
+    return offset + record_size > int64_t(bbs_guard_offset) ? -1 : offset;
+}
+
 bool RecordFile::transfer(int32_t n, bool writing)
 {
-    if (n < 1) return false;
-    int64_t offset = int64_t(n - 1) * record_size_;
-    // No record reaches the guard byte, so a transfer never waits on a guard.
-    if (offset + record_size_ > int64_t(bbs_guard_offset)) return false;
+    const int64_t offset = record_offset(n, record_size_);
+    if (offset < 0) return false;
     for (int pass = 0; pass < bbs_record_passes; ++pass) {
-        if (pass > 0 && opened_path_[0]) {
-            char again[bbs_path_size];
-            text_copy(again, opened_path_);
-            open(again);
-        }
-        if (!open_flag) return false;
+        if (!ready_for_pass(pass)) return false;
         if (dos_fseek(stream, int32_t(offset), SEEK_SET) != 0) continue;
         size_t moved;
         if (writing) {
@@ -226,6 +238,34 @@ bool RecordFile::transfer(int32_t n, bool writing)
         if (!writing && int64_t(dos_file_length(stream)) < offset + record_size_) return false;
     }
     return false;
+}
+
+RecordUpdate RecordFile::update(int32_t n, const std::function<void(std::vector<uint8_t>&)>& change)
+{
+    const int64_t offset = record_offset(n, record_size_);
+    if (offset < 0) return RecordUpdate::not_read;
+    const uint32_t length = uint32_t(record_size_);
+    bool read_once = false;
+    for (int pass = 0; pass < bbs_record_passes; ++pass) {
+        if (!ready_for_pass(pass)) break;
+        if (dos_fseek(stream, int32_t(offset), SEEK_SET) != 0) continue;
+        const bool lock = bbs_share_active == 1;
+        if (lock && !lock_region(stream, uint32_t(offset), length)) continue;
+        const bool got = dos_fread(scratch_.data(), length, 1, stream) == 1;
+        bool put = false;
+        if (got) {
+            read_once = true;
+            record = scratch_;
+            change(record);
+            put = dos_fseek(stream, int32_t(offset), SEEK_SET) == 0 &&
+                  dos_fwrite(record.data(), length, 1, stream) == 1 && dos_fflush(stream) == 0;
+        }
+        if (lock) dos_unlock(stream, uint32_t(offset), length);
+        if (put) return RecordUpdate::done;
+        // A record past the end of the file is not there to read.
+        if (!got && int64_t(dos_file_length(stream)) < offset + record_size_) break;
+    }
+    return read_once ? RecordUpdate::not_written : RecordUpdate::not_read;
 }
 
 bool RecordFile::read(int32_t n) { return transfer(n, false); }

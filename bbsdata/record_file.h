@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/dos/dos_file.h"
@@ -52,6 +53,9 @@ inline constexpr int bbs_record_passes = 3;
 enum class BbsDir { node, main };
 
 // The accessor of one data file: its stream and its one-record buffer.
+// How an update of a record ended.
+enum class RecordUpdate { done, not_read, not_written };
+
 class RecordFile {
 public:
     RecordFile(int32_t record_size, BbsDir dir, const char* name);
@@ -77,6 +81,10 @@ public:
     // leaves the buffer as it was.
     bool read(int32_t n);
     bool write(int32_t n);
+    // Reads record n into the buffer, lets change alter it and writes it
+    // back, under one hold of the record's lock, so that no other node's
+    // write falls between. The buffer is left as it was when no record came.
+    RecordUpdate update(int32_t n, const std::function<void(std::vector<uint8_t>& record)>& change);
     void close();
     // Whole records in the file; 0 when closed. The position is kept.
     int32_t count();
@@ -93,6 +101,9 @@ public:
 
 private:
     bool transfer(int32_t n, bool writing);
+    // Opens the file again for the next pass of a transfer; false when it
+    // is closed.
+    bool ready_for_pass(int pass);
     char opened_path_[bbs_path_size] = {};  // path as given to open
     int32_t record_size_;
     BbsDir dir_;

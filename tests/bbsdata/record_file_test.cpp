@@ -102,6 +102,33 @@ TEST_F(RecordFileTest, RecordsAtTheirOffsetsAndCount)
     EXPECT_FALSE(file.read(1));
 }
 
+// An update reads, changes and writes a record while it holds the record's
+// lock the whole time: another open cannot lock the region meanwhile.
+TEST_F(RecordFileTest, UpdateHoldsTheLockFromTheReadToTheWrite)
+{
+    dirs.write_file("NODE1/U.DAT", std::string(42, 'a') + std::string(42, 'b'));
+    RecordFile file(42, BbsDir::node, "U.DAT");
+    file.open_by_name();
+    DosStream* other = dos_fopen(file.path, "r+b", dos_deny_none);
+    ASSERT_NE(other, nullptr);
+    bool other_got_in = true;
+    EXPECT_EQ(file.update(2, [&](std::vector<uint8_t>& record) {
+        EXPECT_EQ(record[0], 'b');
+        other_got_in = dos_lock(other, 42, 42);
+        record[0] = 'c';
+    }), RecordUpdate::done);
+    EXPECT_FALSE(other_got_in);
+    EXPECT_TRUE(dos_lock(other, 42, 42)) << "given back afterwards";
+    dos_fclose(other);
+    EXPECT_EQ(file.record[0], 'c');
+    EXPECT_EQ(dirs.read_file("NODE1/U.DAT"), std::string(42, 'a') + "c" + std::string(41, 'b'));
+    // Record 3 is not there: nothing is changed or written, the buffer kept.
+    EXPECT_EQ(file.update(3, [](std::vector<uint8_t>& record) { record[0] = 'x'; }), RecordUpdate::not_read);
+    EXPECT_EQ(file.record[0], 'c');
+    EXPECT_EQ(dirs.read_file("NODE1/U.DAT").size(), 84u);
+    EXPECT_EQ(waited_ms(), 0);
+}
+
 TEST_F(RecordFileTest, ShortFileEndsAfterBoundedPasses)
 {
     dirs.write_file("NODE1/SHORT.DAT", std::string(10, 'x'));

@@ -26,29 +26,39 @@ TEST_F(RecordsTest, DoorsTmpSaveChangesOnlyLanguageAndReservedBits)
     before[10] = char(0xFF);
     before[11] = char(0xFF);
     for (int i = 32; i < 42; ++i) before[size_t(i)] = char(0xFF);
-    dirs.write_file("NODE1/NWORK/DOORS.TMP", before);
+    // Loaded, changed and saved in three steps, or stored in one.
+    for (bool in_one : {false, true}) {
+        SCOPED_TRACE(in_one);
+        dirs.write_file("NODE1/NWORK/DOORS.TMP", before);
+        if (in_one) {
+            ASSERT_EQ(bbs_doors_tmp_store_language(3), RecordUpdate::done);
+        } else {
+            ASSERT_TRUE(bbs_doors_tmp_load());
+            EXPECT_EQ(bbs_doors_tmp_language(), -1);
+            bbs_doors_tmp_set_language(3);
+            ASSERT_TRUE(bbs_doors_tmp_save());
+        }
+        EXPECT_EQ(bbs_doors_tmp_language(), 3);
+        bbs_doors_tmp_close();
 
-    ASSERT_TRUE(bbs_doors_tmp_load());
-    EXPECT_EQ(bbs_doors_tmp_language(), -1);
-    bbs_doors_tmp_set_language(3);
-    ASSERT_TRUE(bbs_doors_tmp_save());
-    bbs_doors_tmp_close();
-
-    std::string after = dirs.read_file("NODE1/NWORK/DOORS.TMP");
-    ASSERT_EQ(after.size(), 42u);
-    EXPECT_EQ(after.substr(0, 10), before.substr(0, 10));
-    EXPECT_EQ(byte_at(after, 10), 0x03);
-    EXPECT_EQ(byte_at(after, 11), 0x00);
-    EXPECT_EQ(after.substr(12, 20), before.substr(12, 20));
-    EXPECT_EQ(byte_at(after, 32), 0xFF);
-    EXPECT_EQ(byte_at(after, 33), 0x07);
-    EXPECT_EQ(after.substr(34), std::string(8, '\0'));
+        std::string after = dirs.read_file("NODE1/NWORK/DOORS.TMP");
+        ASSERT_EQ(after.size(), 42u);
+        EXPECT_EQ(after.substr(0, 10), before.substr(0, 10));
+        EXPECT_EQ(byte_at(after, 10), 0x03);
+        EXPECT_EQ(byte_at(after, 11), 0x00);
+        EXPECT_EQ(after.substr(12, 20), before.substr(12, 20));
+        EXPECT_EQ(byte_at(after, 32), 0xFF);
+        EXPECT_EQ(byte_at(after, 33), 0x07);
+        EXPECT_EQ(after.substr(34), std::string(8, '\0'));
+    }
 }
 
 TEST_F(RecordsTest, ShortDoorsTmpIsReportedNotWritten)
 {
     dirs.write_file("NODE1/NWORK/DOORS.TMP", std::string(20, 'x'));
     EXPECT_FALSE(bbs_doors_tmp_load());
+    bbs_doors_tmp_close();
+    EXPECT_EQ(bbs_doors_tmp_store_language(3), RecordUpdate::not_read);
     bbs_doors_tmp_close();
     EXPECT_EQ(dirs.read_file("NODE1/NWORK/DOORS.TMP"), std::string(20, 'x'));
 }
