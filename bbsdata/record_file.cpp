@@ -234,8 +234,10 @@ bool RecordFile::transfer(int32_t n, bool writing)
         }
         if (moved == 1) return true;
         // A record past the end of the file is not there to read: opening
-        // the file again would not bring it.
-        if (!writing && int64_t(dos_file_length(stream)) < offset + record_size_) return false;
+        // the file again would not bring it. A read that stopped at the end
+        // says so already.
+        if (!writing && (dos_read_at_end(stream) || int64_t(dos_file_length(stream)) < offset + record_size_))
+            return false;
     }
     return false;
 }
@@ -263,7 +265,7 @@ RecordUpdate RecordFile::update(int32_t n, const std::function<void(std::vector<
         if (lock) dos_unlock(stream, uint32_t(offset), length);
         if (put) return RecordUpdate::done;
         // A record past the end of the file is not there to read.
-        if (!got && int64_t(dos_file_length(stream)) < offset + record_size_) break;
+        if (!got && (dos_read_at_end(stream) || int64_t(dos_file_length(stream)) < offset + record_size_)) break;
     }
     return read_once ? RecordUpdate::not_written : RecordUpdate::not_read;
 }

@@ -54,6 +54,7 @@ struct DosStream {
     int64_t cache_offset = 0;
     bool at_end = false;
     bool regular = false;  // a plain file: a short read is its end
+    bool read_ended = false;  // the last read stopped at the file's end
 
     // Translated text waiting to be written at pending_offset.
     std::string pending;
@@ -156,18 +157,26 @@ void drop_cache(DosStream* s)
     s->cache.clear();
     s->cache_offset = 0;
     s->at_end = false;
+    s->read_ended = false;
 }
 
 size_t read_at(DosStream* s, void* buffer, size_t length, int64_t offset)
 {
     char* p = static_cast<char*>(buffer);
     size_t total = 0;
+    s->read_ended = false;
     while (total < length) {
         ssize_t n = pread(s->fd, p + total, length - total, offset + int64_t(total));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            s->read_ended = n == 0;
+            break;
+        }
         total += size_t(n);
-        if (s->regular) break;  // a plain file gives less only at its end
+        if (s->regular) {  // a plain file gives less only at its end
+            s->read_ended = total < length;
+            break;
+        }
     }
     return total;
 }
@@ -546,6 +555,8 @@ int32_t dos_file_length(DosStream* stream)
     if (fstat(stream->fd, &st) != 0) return -1;
     return clamp_length(st.st_size);
 }
+
+bool dos_read_at_end(const DosStream* stream) { return stream && stream->read_ended; }
 
 int32_t dos_length_at_open(const DosStream* stream) { return stream ? clamp_length(stream->opened_length) : -1; }
 

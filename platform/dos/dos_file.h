@@ -63,6 +63,9 @@ int dos_fseek(DosStream* stream, int32_t offset, int whence);  // SEEK_SET, SEEK
 int32_t dos_ftell(DosStream* stream);  // the position, or -1
 // Length of the file; the position is left where it was. -1 on failure.
 int32_t dos_file_length(DosStream* stream);
+// Whether the last read stopped at the end of the file, rather than at an
+// error or with all it asked for; a seek, write or lock since forgets it.
+bool dos_read_at_end(const DosStream* stream);
 // The length the file had when the stream was opened, known without asking
 // again: for a reader that has done nothing with the stream since. -1 for
 // no stream.

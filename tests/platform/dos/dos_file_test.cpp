@@ -330,6 +330,27 @@ TEST_F(DosFile, AStreamKeepsTheLengthAndPathOfItsOpen)
     EXPECT_FALSE(dos_stream_absolute_path(nullptr, path));
 }
 
+// A read that stops at the end of the file says so, until the stream moves.
+TEST_F(DosFile, AReadTellsWhetherItStoppedAtTheEnd)
+{
+    write("END.DAT", "0123456789");
+    DosStream* s = dos_fopen("END.DAT", "rb");
+    ASSERT_NE(s, nullptr);
+    char buffer[8];
+    EXPECT_FALSE(dos_read_at_end(s));
+    EXPECT_EQ(dos_fread(buffer, 1, 8, s), 8u);
+    EXPECT_FALSE(dos_read_at_end(s)) << "all it asked for";
+    EXPECT_EQ(dos_fread(buffer, 1, 8, s), 2u);
+    EXPECT_TRUE(dos_read_at_end(s)) << "less: the end";
+    EXPECT_EQ(dos_fseek(s, 0, SEEK_SET), 0);
+    EXPECT_FALSE(dos_read_at_end(s)) << "a seek forgets it";
+    EXPECT_EQ(dos_fseek(s, 10, SEEK_SET), 0);
+    EXPECT_EQ(dos_fread(buffer, 1, 1, s), 0u);
+    EXPECT_TRUE(dos_read_at_end(s)) << "nothing: the end";
+    dos_fclose(s);
+    EXPECT_FALSE(dos_read_at_end(nullptr));
+}
+
 // One listing finds several names, in a directory written in other case too.
 TEST_F(DosFile, FindNamesListsADirectoryWrittenInAnyCase)
 {
