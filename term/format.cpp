@@ -34,7 +34,20 @@ struct Sink {
     }
     void fill(char ch, size_t n)
     {
-        if (length < room) std::memset(out + length, ch, n < room - length ? n : room - length);
+        if (n == 0) return;
+        if (n <= 16 && n <= room - length && room >= length) {
+            // Short pads (most of a door's) in two overlapping moves.
+            uint64_t eight;
+            std::memset(&eight, ch, sizeof eight);
+            if (n >= 8) {
+                std::memcpy(out + length, &eight, 8);
+                std::memcpy(out + length + n - 8, &eight, 8);
+            } else {
+                for (size_t i = 0; i < n; ++i) out[length + i] = ch;
+            }
+        } else if (length < room) {
+            std::memset(out + length, ch, n < room - length ? n : room - length);
+        }
         length += n;
     }
 
