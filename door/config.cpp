@@ -183,7 +183,7 @@ constexpr KeywordRow as_paging(const char* word, uint8_t weekday)
 constexpr KeywordRow config_rows[] = {
     as_number("Node", door_rt.config_node),
     as_text("BBSDir", door.bbs_dir),
-    {"DoorDir", Take::door_dir},
+    {"DoorDir", Take::door_dir},  // changed to once start-up is done
     as_text("LogFileName", door.log_file_name),
     as_flag("DisableLogging", door.logging_disabled),
     as_paging("SundayPagingHours", 0),
@@ -201,10 +201,10 @@ constexpr KeywordRow config_rows[] = {
     as_flag("SwappingNoEMS", door.swapping_no_ems),
     as_number("LockedBPS", door_rt.locked_baud),
     as_number("SerialPort", door_rt.forced_port),
-    {"CustomFileName", Take::custom_file_name},
-    {"CustomFileLine", Take::custom_file_line},
-    {"InactivityTimeout", Take::inactivity},
-    {"PageDuration", Take::page_duration},
+    {"CustomFileName", Take::custom_file_name},  // a drop file of the sysop's layout
+    {"CustomFileLine", Take::custom_file_line},  // its next line, of the kind named
+    {"InactivityTimeout", Take::inactivity},  // seconds; set after start-up unless 0
+    {"PageDuration", Take::page_duration},  // set after start-up
     as_colour("ChatUserColour", door.chat_user_colour),
     as_colour("ChatSysopColour", door.chat_sysop_colour),
     as_colour("FileListTitleColour", door.file_list_title_colour),
