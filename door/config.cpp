@@ -477,10 +477,10 @@ DosStream* open_config_file(const char* name, bool& not_plain)
     DosStream* stream = name[0] == '/' ? plain_only(dos_fopen_host(name, "r"), not_plain) : nullptr;
     if (!stream) stream = plain_only(dos_fopen(name, "r"), not_plain);
     if (stream) return stream;
-    const char* bare = nullptr;
-    for (const char* p = name; *p; ++p)
-        if (*p == '\\' || *p == ':') bare = p + 1;
-    return bare ? plain_only(dos_fopen(bare, "r"), not_plain) : nullptr;
+    // Then the bare name in the current directory: the part after the last
+    // backslash or colon (a slash is not cut at here).
+    size_t bare = text_path_name_start(name, "\\:");
+    return bare ? plain_only(dos_fopen(name + bare, "r"), not_plain) : nullptr;
 }
 
 void read_lines(ConfigRun& run, DosStream* stream, DoorConfigLineHook line_hook)

@@ -80,9 +80,7 @@ uint8_t index_of_named_file(const char* path)
 template <size_t N>
 void directory_of(char (&dir)[N], const char* path)
 {
-    size_t end = 0;
-    for (size_t i = 0; path[i]; ++i)
-        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') end = i + 1;
+    size_t end = text_path_name_start(path);
     text_copy_n(dir, path, end);
     // "C:" alone is the drive's current directory, not its root.
     if (end == 2 && path[1] == ':') text_append(dir, ".");

@@ -37,14 +37,6 @@ namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-const char* file_name_part(const char* path)
-{
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (is_separator(*p)) name = p + 1;
-    return name;
-}
-
 // The host path of a regular file at the program path, or false.
 bool find_file(const std::string& path, std::string& host)
 {
@@ -60,7 +52,7 @@ bool find_file(const std::string& path, std::string& host)
 // otherwise NAME.COM, NAME.EXE, then NAME.
 bool find_program(const char* path, std::string& host)
 {
-    if (std::strchr(file_name_part(path), '.')) return find_file(path, host);
+    if (std::strchr(text_path_name(path), '.')) return find_file(path, host);
     for (const char* extension : {".com", ".exe", ""})
         if (find_file(std::string(path) + extension, host)) return true;
     return false;
@@ -108,7 +100,7 @@ int16_t try_program(uint8_t mode, const char* path, const char* const* arguments
 // (a .COM or .EXE), "-c" for a POSIX shell.
 const char* command_switch(const char* interpreter)
 {
-    const char* dot = std::strrchr(file_name_part(interpreter), '.');
+    const char* dot = std::strrchr(text_path_name(interpreter), '.');
     return dot && (ascii_same_text(dot, ".com") || ascii_same_text(dot, ".exe")) ? "/c" : "-c";
 }
 

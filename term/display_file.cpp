@@ -168,10 +168,7 @@ bool display_stopped()
 // The file name of the last path component has an extension.
 bool has_extension(const char* name)
 {
-    const char* base = name;
-    for (const char* p = name; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
-    return std::strchr(base, '.') != nullptr;
+    return std::strchr(text_path_name(name), '.') != nullptr;
 }
 
 // The caller's bytes of several lines, handed to the line in one write. A

@@ -621,8 +621,7 @@ bool dos_find_first(const char* dos_path, uint8_t attrib, DosFindResult* result)
     if (!result || dos_host_path_lookup(dos_path, host, &st) != 1) return false;
     bool directory = S_ISDIR(st.st_mode);
     if (directory && !(attrib & 0x10)) return false;
-    size_t slash = host.find_last_of('/');
-    std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+    std::string name = host.substr(text_path_name_start(host, host_path_separators));
     std::memset(result, 0, sizeof *result);
     std::snprintf(result->name, sizeof result->name, "%s", name.c_str());
     result->attrib = directory ? 0x10 : 0x20;
@@ -721,8 +720,8 @@ uint64_t dos_free_space(const char* dos_path)
     struct statvfs vfs{};
     if (statvfs(host.c_str(), &vfs) != 0) {
         // a file not made yet: the space of the directory it goes into
-        size_t slash = host.find_last_of('/');
-        std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+        size_t name = text_path_name_start(host, host_path_separators);
+        std::string dir = name == 0 ? "." : name == 1 ? "/" : host.substr(0, name - 1);
         if (statvfs(dir.c_str(), &vfs) != 0) return 0;
     }
     return uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);

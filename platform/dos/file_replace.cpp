@@ -20,6 +20,7 @@
 #include <type_traits>
 
 #include "platform/dos/dos_path.h"
+#include "platform/host/ascii_text.h"
 
 namespace vesk {
 
@@ -307,10 +308,10 @@ bool dos_replace_host_file(const std::string& host_path, const std::string& byte
         error = "it is not a plain file";
         return false;
     }
-    size_t slash = host.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
-    std::string temp = dir + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
+    size_t name = text_path_name_start(host, host_path_separators);
+    std::string dir = name == 0 ? "." : host.substr(0, name);
+    std::string base = host.substr(name);
+    std::string temp = dir + (name == 0 ? "/." : ".") + base + ".XXXXXX";
 
     HeldSignals held;
     remove_stale_temporaries(dir, base);

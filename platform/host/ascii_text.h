@@ -1,12 +1,14 @@
 // Small text helpers the whole door shares: case changes of the ASCII
 // letters only (every other byte stays as it is and the host's locale never
-// enters), the value of a leading number, and a DOS directory joined with a
-// name. Fixed-size copies are platform/fixed_text.h.
+// enters), the value of a leading number, the last component of a path, and
+// a DOS directory joined with a name. Fixed-size copies are
+// platform/host/fixed_text.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "platform/host/fixed_text.h"
 
@@ -63,6 +65,24 @@ inline int64_t ascii_leading_number_held(const char* text)
     for (; *text >= '0' && *text <= '9'; ++text)
         if (value < most) value = value * 10 + (*text - '0');
     return negative ? -value : value;
+}
+
+// The separators of a DOS path's components: backslash, slash and a
+// drive's colon. A host path's are slashes only.
+inline constexpr std::string_view dos_path_separators = "\\/:";
+inline constexpr std::string_view host_path_separators = "/";
+
+// Where the last component of the path begins: just after its last
+// separator, or 0 when it has none.
+inline size_t text_path_name_start(std::string_view path, std::string_view separators = dos_path_separators)
+{
+    size_t last = path.find_last_of(separators);
+    return last == std::string_view::npos ? 0 : last + 1;
+}
+// The last component of the path: its file name.
+inline const char* text_path_name(const char* path, std::string_view separators = dos_path_separators)
+{
+    return path + text_path_name_start(path, separators);
 }
 
 // dir, a backslash unless dir is empty or ends with a backslash or a slash

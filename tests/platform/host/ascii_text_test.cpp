@@ -1,7 +1,8 @@
 // The shared text helpers: case changes leave every byte but the ASCII
 // letters alone, and a leading number wraps as a 32-bit field does.
-// Joined paths and proper names are tested where the door and the data
-// library use them.
+// A path's last component is cut at a DOS path's separators or a host
+// path's. Joined paths and proper names are tested where the door and the
+// data library use them.
 #include "platform/host/ascii_text.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,24 @@ TEST(AsciiText, LeadingNumber)
         {"", 0},            {"- 3", 0},              {"4294967297", 1},
     };
     for (const auto& c : cases) EXPECT_EQ(ascii_leading_number(c.text), c.value) << c.text;
+}
+
+TEST(AsciiText, PathNames)
+{
+    const struct {
+        const char* path;
+        const char* dos_name;
+        const char* host_name;
+    } cases[] = {
+        {"NAME.TXT", "NAME.TXT", "NAME.TXT"},   {"C:NAME", "NAME", "C:NAME"},
+        {"C:\\DIR\\N.A", "N.A", "C:\\DIR\\N.A"}, {"a/b\\c:d", "d", "b\\c:d"},
+        {"/srv/bbs/", "", ""},                 {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(text_path_name(c.path), c.dos_name) << c.path;
+        EXPECT_STREQ(text_path_name(c.path, host_path_separators), c.host_name) << c.path;
+    }
+    EXPECT_EQ(text_path_name_start("/srv/door.cfg", host_path_separators), 5u);
 }
 
 }  // namespace
