@@ -1,9 +1,11 @@
 // The attach client: finds the socket (a node number looked up in the
 // runtime directories and the working directory, or a path), checks the
 // door's greeting, then runs one loop: the door's messages keep a copy of
-// its screen that the presenter draws, and the terminal's bytes become keys
+// its screen (the view) that the presenter draws, and the terminal's bytes become keys
 // through the console's own key decoder.
 #include "app/attach.h"
+
+#include "app/attach_view.h"
 
 #include "vesk/console.h"
 #include "vesk/host.h"
@@ -40,80 +42,6 @@ const char usage[] =
     "NODE is a node number, whose socket vesk-nodeNODE.sock is looked for in\n"
     "$XDG_RUNTIME_DIR, /run/vesk and the working directory; SOCKET is a path.\n"
     "Without either, attaches to the one node running, or lists them.\n";
-
-// What the client knows of the door.
-struct DoorView {
-    bool version_seen = false;
-    bool greeted = false;  // the node message came
-    uint16_t node = 0;
-    std::string caller;
-    bool screen_seen = false;
-    uint8_t cells[video_page_bytes] = {};
-    ConsoleCursor cursor;
-    bool holds_keyboard = false;
-    bool bell = false;
-    bool ended = false;
-    // A pause or resume to act on before the next message is taken.
-    ConsoleMessageType handover = ConsoleMessageType::end;
-    bool handover_due = false;
-    int refused = 0;  // the reason, 0 while not refused
-    bool broken = false;  // the door's bytes were not the protocol
-};
-
-// Takes the door's bytes into the view; inbox keeps a message not yet whole.
-void take_bytes(DoorView& view, std::string& inbox, const char* bytes, size_t length)
-{
-    if (length > 0) inbox.append(bytes, length);
-    const auto* data = reinterpret_cast<const uint8_t*>(inbox.data());
-    size_t at = 0;
-    if (!view.version_seen && !inbox.empty()) {
-        if (data[0] != console_protocol_version) {
-            view.broken = true;
-            return;
-        }
-        view.version_seen = true;
-        at = 1;
-    }
-    ConsoleMessage m;
-    while (!view.broken && !view.ended && !view.handover_due) {
-        long used = console_parse_from_door(data + at, inbox.size() - at, m);
-        if (used == 0) break;
-        // The door greets with the node, or refuses.
-        if (used < 0 || (!view.greeted && m.type != ConsoleMessageType::node &&
-                         m.type != ConsoleMessageType::refused)) {
-            view.broken = true;
-            break;
-        }
-        at += static_cast<size_t>(used);
-        switch (m.type) {
-        case ConsoleMessageType::node:
-            view.greeted = true;
-            view.node = m.number;
-            view.caller = m.name;
-            break;
-        case ConsoleMessageType::keyboard: view.holds_keyboard = m.flag == 1; break;
-        case ConsoleMessageType::screen:
-            std::memcpy(view.cells, m.bytes, video_page_bytes);
-            view.cursor = m.cursor;
-            view.screen_seen = true;
-            break;
-        case ConsoleMessageType::update: std::memcpy(view.cells + m.offset, m.bytes, m.length); break;
-        case ConsoleMessageType::cursor: view.cursor = m.cursor; break;
-        case ConsoleMessageType::bell: view.bell = true; break;
-        case ConsoleMessageType::refused:
-            view.refused = m.flag ? m.flag : -1;
-            view.ended = true;
-            break;
-        case ConsoleMessageType::end: view.ended = true; break;
-        case ConsoleMessageType::pause:
-        case ConsoleMessageType::resume:
-            view.handover = m.type;
-            view.handover_due = true;
-            break;
-        }
-    }
-    inbox.erase(0, at);
-}
 
 int connect_to(const std::string& path)
 {
@@ -153,7 +81,7 @@ bool read_until(int fd, DoorView& view, std::string& inbox, bool (*done)(const D
         ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (n <= 0) return false;
-        take_bytes(view, inbox, buffer, static_cast<size_t>(n));
+        attach_take_bytes(view, inbox, buffer, static_cast<size_t>(n));
     }
     return done(view);
 }
@@ -439,11 +367,11 @@ Ending run_console(int fd, DoorView& view, std::string& inbox)
             char buffer[16384];
             ssize_t n = recv(fd, buffer, sizeof buffer, 0);
             if (n == 0 || (n < 0 && errno != EINTR)) return view.ended ? Ending::door_ended : Ending::lost;
-            if (n > 0) take_bytes(view, inbox, buffer, static_cast<size_t>(n));
+            if (n > 0) attach_take_bytes(view, inbox, buffer, static_cast<size_t>(n));
             while (view.handover_due) {
                 view.handover_due = false;
                 if (!hand_over(fd, view.handover == ConsoleMessageType::pause)) return Ending::lost;
-                take_bytes(view, inbox, nullptr, 0);
+                attach_take_bytes(view, inbox, nullptr, 0);
             }
         }
         draw(view);
