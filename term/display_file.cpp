@@ -51,7 +51,8 @@ struct DisplayStream {
     static size_t read_block(void* source, char* block, size_t size)
     {
         DosStream* stream = static_cast<DisplayStream*>(source)->stream;
-        return stream ? dos_fread(block, 1, size, stream) : 0;
+        // After a read that stopped at the file's end there is nothing more.
+        return stream && !dos_read_at_end(stream) ? dos_fread(block, 1, size, stream) : 0;
     }
 
     // The next piece: through a line feed, at most 255 bytes. Its length,
