@@ -125,7 +125,7 @@ DoorProcess::~DoorProcess()
         kill(pid_, SIGKILL);
         reap(true);
     }
-    for (int fd : {master_, pid_fd_, dump_watch_})
+    for (int fd : {master_, pid_fd_, dump_watch_, read_watch_})
         if (fd >= 0) close(fd);
     if (!program_copy_dir_.empty()) {
         std::error_code ignored;
@@ -319,14 +319,47 @@ long long bytes_read_by(pid_t pid)
 
 }  // namespace
 
+int DoorProcess::terminal_reads()
+{
+    if (read_watch_ >= 0 || master_ < 0) return read_watch_;
+    const char* name = ptsname(master_);
+    read_watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (read_watch_ >= 0 && (!name || inotify_add_watch(read_watch_, name, IN_ACCESS) < 0)) {
+        close(read_watch_);
+        read_watch_ = -1;
+    }
+    return read_watch_;
+}
+
+namespace {
+
+// How long a wait for the program's reads waits before it looks again
+// without an event: the counts it looks at may move a moment after the read
+// that woke it, and a kernel may send no read events for terminals.
+constexpr int read_look_again_ms = 100;
+
+void forget_events(int watch)
+{
+    char events[4096];
+    while (watch >= 0 && read(watch, events, sizeof events) > 0) {
+    }
+}
+
+}  // namespace
+
 bool DoorProcess::send_and_wait_read(const std::string& bytes, int timeout_ms)
 {
+    const int watch = terminal_reads();
     long long before = bytes_read_by(pid_);
     send(bytes);
     if (before < 0) return false;
     auto deadline = deadline_after(timeout_ms);
     while (bytes_read_by(pid_) < before + static_cast<long long>(bytes.size())) {
-        if (ms_left(deadline) == 0 || !pump(1)) return false;
+        if (ms_left(deadline) == 0) return false;
+        const int left = ms_left(deadline);
+        const Woken woken = wait_terminal(left < read_look_again_ms ? left : read_look_again_ms, false, watch);
+        if (woken.closed || woken.ended) return false;
+        if (woken.fd_ready) forget_events(watch);
     }
     return true;
 }
@@ -354,6 +387,7 @@ bool DoorProcess::wait_until_waiting(int timeout_ms)
 
 bool DoorProcess::send_and_wait_taken(const std::string& bytes, int timeout_ms)
 {
+    const int watch = terminal_reads();
     const long long before = bytes_read_by(pid_);
     send(bytes);
     const char* name = master_ >= 0 ? ptsname(master_) : nullptr;
@@ -373,8 +407,13 @@ bool DoorProcess::send_and_wait_taken(const std::string& bytes, int timeout_ms)
         if (waiting == 0 && bytes_read_by(pid_) >= before + static_cast<long long>(bytes.size()))
             return true;
         if (waiting < 0 || ms_left(deadline) == 0) return false;
-        pollfd none{-1, 0, 0};
-        poll(&none, 0, 2);
+        // Woken by the program's next read of its terminal, or its end.
+        const int left = ms_left(deadline);
+        pollfd entries[2] = {{watch, POLLIN, 0}, {pid_fd_, POLLIN, 0}};
+        if (poll(entries, 2, left < read_look_again_ms ? left : read_look_again_ms) > 0) {
+            if (entries[1].revents) return false;
+            forget_events(watch);
+        }
     }
 }
 

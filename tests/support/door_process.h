@@ -145,11 +145,15 @@ private:
     };
     Woken wait_terminal(int timeout_ms, bool for_room = false, int fd = -1);
     void reap(bool block);
+    // An inotify watch that is readable after the program has read from its
+    // terminal (made at the first use), or -1.
+    int terminal_reads();
 
     pid_t pid_ = -1;
     int master_ = -1;
     int pid_fd_ = -1;      // readable once the program has ended
     int dump_watch_ = -1;  // inotify on the dump file's directory
+    int read_watch_ = -1;  // inotify on the terminal's own end, for its reads
     bool terminal_closed_ = false;
     int status_ = -1;
     bool exited_ = false;
