@@ -31,15 +31,6 @@ namespace {
 constexpr int printf_buffer_size = 512;
 char* printf_buffer = nullptr;
 
-// The caller's bytes of one output operation. While an operation gathers,
-// its pieces (text runs, colour changes, clearing commands) collect here and
-// reach the line in one write when it ends.
-struct Outgoing {
-    std::string bytes;
-    int depth = 0;  // gathering operations under way
-};
-Outgoing outgoing;
-
 // The line takes at most 65535 bytes a call: a longer text goes in pieces.
 void send_in_pieces(const void* bytes, size_t length)
 {
@@ -48,15 +39,42 @@ void send_in_pieces(const void* bytes, size_t length)
         serial_send_buffer(data + sent, static_cast<uint16_t>(std::min<size_t>(0xFFFF, length - sent)));
 }
 
+// The caller's bytes of one output operation. While an operation gathers,
+// its pieces (text runs, colour changes, clearing commands) collect here and
+// reach the line in one write when it ends; an operation of more than the
+// room here goes in blocks of it, in order.
+struct Outgoing {
+    static constexpr size_t room = 16 * 1024;
+    char bytes[room];
+    size_t length = 0;
+    int depth = 0;  // gathering operations under way
+
+    void flush()
+    {
+        send_in_pieces(bytes, length);
+        length = 0;
+    }
+    void add(const char* piece, size_t n)
+    {
+        if (n > room - length) flush();
+        if (n > room) {
+            send_in_pieces(piece, n);
+            return;
+        }
+        std::memcpy(bytes + length, piece, n);
+        length += n;
+    }
+};
+Outgoing outgoing;
+
 // Bytes for the caller only; a local session sends nothing.
 void send_remote(const void* bytes, size_t length)
 {
     if (door.baud_rate == 0 || length == 0) return;
-    if (outgoing.depth > 0) {
-        outgoing.bytes.append(static_cast<const char*>(bytes), length);
-        return;
-    }
-    send_in_pieces(bytes, length);
+    if (outgoing.depth > 0)
+        outgoing.add(static_cast<const char*>(bytes), length);
+    else
+        send_in_pieces(bytes, length);
 }
 
 // Gathers the caller's bytes from construction to destruction and sends
@@ -66,9 +84,7 @@ public:
     Gathering() { ++outgoing.depth; }
     ~Gathering()
     {
-        if (--outgoing.depth > 0) return;
-        send_in_pieces(outgoing.bytes.data(), outgoing.bytes.size());
-        outgoing.bytes.clear();
+        if (--outgoing.depth == 0) outgoing.flush();
     }
     Gathering(const Gathering&) = delete;
     Gathering& operator=(const Gathering&) = delete;
