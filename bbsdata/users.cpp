@@ -15,32 +15,30 @@ namespace vesk {
 
 namespace {
 
-// Every field of each record, once, for both directions.
-template <typename Codec, typename Record>
-void user_fields(Codec c, Record& r)
-{
-    using namespace user_field;
-    codec_move(c, head, r.head);
-    codec_move(c, counter, r.counter);
-    codec_move(c, middle, r.middle);
-    codec_move(c, flags, r.flags);
-    codec_move(c, reserved, r.reserved);
-}
+// A user record and a user's conference record have one shape: a head, a
+// counter, a middle and flags, each field once for both directions; the
+// user record ends in a reserved block.
+struct UserShape {
+    RecordField head, counter, middle, flags;
+};
+constexpr UserShape user_shape{user_field::head, user_field::counter, user_field::middle, user_field::flags};
+constexpr UserShape user_conf_shape{user_conf_field::head, user_conf_field::counter, user_conf_field::middle,
+                                    user_conf_field::flags};
 
 template <typename Codec, typename Record>
-void user_conf_fields(Codec c, Record& r)
+void shape_fields(Codec c, const UserShape& at, Record& r)
 {
-    using namespace user_conf_field;
-    codec_move(c, head, r.head);
-    codec_move(c, counter, r.counter);
-    codec_move(c, middle, r.middle);
-    codec_move(c, flags, r.flags);
+    codec_move(c, at.head, r.head);
+    codec_move(c, at.counter, r.counter);
+    codec_move(c, at.middle, r.middle);
+    codec_move(c, at.flags, r.flags);
+    if constexpr (requires { r.reserved; }) codec_move(c, user_field::reserved, r.reserved);
 }
 
 }  // namespace
 
-void user_decode(const uint8_t* bytes, UserRecord& r) { user_fields(CodecDecode{bytes}, r); }
-void user_encode(const UserRecord& r, uint8_t* bytes) { user_fields(CodecEncode{bytes}, r); }
+void user_decode(const uint8_t* bytes, UserRecord& r) { shape_fields(CodecDecode{bytes}, user_shape, r); }
+void user_encode(const UserRecord& r, uint8_t* bytes) { shape_fields(CodecEncode{bytes}, user_shape, r); }
 
 void index_entry_decode(const uint8_t* bytes, UserIndexEntry& e)
 {
@@ -54,8 +52,8 @@ void index_entry_encode(const UserIndexEntry& e, uint8_t* bytes)
     le_put_u32(bytes + index_field::number.offset, e.number);
 }
 
-void user_conf_decode(const uint8_t* bytes, UserConfRecord& r) { user_conf_fields(CodecDecode{bytes}, r); }
-void user_conf_encode(const UserConfRecord& r, uint8_t* bytes) { user_conf_fields(CodecEncode{bytes}, r); }
+void user_conf_decode(const uint8_t* bytes, UserConfRecord& r) { shape_fields(CodecDecode{bytes}, user_conf_shape, r); }
+void user_conf_encode(const UserConfRecord& r, uint8_t* bytes) { shape_fields(CodecEncode{bytes}, user_conf_shape, r); }
 
 void bbs_users_open() { bbs_users.open_by_name(); }
 void bbs_users_spm_open() { bbs_users_spm.open_by_name(); }

@@ -33,18 +33,15 @@ TEST(AsciiText, LeadingNumber)
 
 TEST(AsciiText, PathNames)
 {
-    const struct {
-        const char* path;
-        const char* dos_name;
-        const char* host_name;
-    } cases[] = {
+    // A path, its name cut at a DOS path's separators, and at a host path's.
+    const char* const cases[][3] = {
         {"NAME.TXT", "NAME.TXT", "NAME.TXT"},   {"C:NAME", "NAME", "C:NAME"},
         {"C:\\DIR\\N.A", "N.A", "C:\\DIR\\N.A"}, {"a/b\\c:d", "d", "b\\c:d"},
         {"/srv/bbs/", "", ""},                 {"", "", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_STREQ(text_path_name(c.path), c.dos_name) << c.path;
-        EXPECT_STREQ(text_path_name(c.path, host_path_separators), c.host_name) << c.path;
+        EXPECT_STREQ(text_path_name(c[0]), c[1]) << c[0];
+        EXPECT_STREQ(text_path_name(c[0], host_path_separators), c[2]) << c[0];
     }
     EXPECT_EQ(text_path_name_start("/srv/door.cfg", host_path_separators), 5u);
 }
