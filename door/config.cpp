@@ -249,7 +249,7 @@ constexpr KeywordRow custom_line_rows[] = {
     as_yes_no("AVATAR", door.user_avatar),
     as_yes_no("PagePausing", door.page_pausing),
     as_number("ScreenLength", door.user_screen_length),
-    as_yes_no_bit("ScreenClearing", door.user_attribute, 0x02),
+    as_yes_no_bit("ScreenClearing", door.user_attribute, user_attribute_clear_screen),
     as_number("Security", door.user_security),
     as_name("City", door.user_location, 25),
     as_number("Node", door_rt.config_node),
@@ -300,7 +300,7 @@ void open_custom_file(ConfigRun& run, const char* name)
     }
     door_rt.custom_info_stream = stream;
     door.info_type = info_custom;
-    door.user_attribute = 6;
+    door.user_attribute = user_attribute_default;
     door.user_screen_length = 23;
     door.user_ansi = 1;
     door.user_rip = 0;

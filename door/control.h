@@ -89,6 +89,24 @@ enum {
 // Drop-file names searched for, by index.
 enum { door_info_file_name_count = 7 };
 
+// user_attribute bits, the caller's options from the drop file.
+enum {
+    user_attribute_clear_screen = 0x02,  // the caller wants screens cleared
+    user_attribute_page_pausing = 0x04,  // the caller wants a pause after each screenful
+    user_attribute_ansi = 0x08,          // the caller's terminal understands ANSI
+    user_attribute_bit6 = 0x40,          // kept; the emulator shows it
+    user_attribute_bit7 = 0x80,          // kept; the emulator shows it
+    // what start-up and a custom drop file give a caller without a record
+    user_attribute_default = user_attribute_clear_screen | user_attribute_page_pausing,
+};
+
+// user_attribute2 bits, the caller's second option byte.
+enum {
+    user_attribute2_bit0 = 0x01,   // kept; the emulator shows it
+    user_attribute2_avatar = 0x02,  // the caller's terminal understands AVATAR
+    user_attribute2_bit2 = 0x04,   // kept; the emulator shows it
+};
+
 // port_number of a session without a serial port (local, or a line the host
 // gives as a descriptor).
 enum { door_no_port = 0xFF };
@@ -152,7 +170,8 @@ struct DoorControl {
     char user_home_phone[16];  // phone numbers
     char user_last_time[6];  // time of the previous call, hh:mm
     char user_last_date[9];  // date of the previous call
-    // option bits: bit 1 clear-screen wanted, bit 2 page pausing, bit 3 ANSI; default 6
+    // option bits (user_attribute_ values): clear-screen wanted, page pausing, ANSI; default
+    // user_attribute_default
     uint8_t user_attribute;
     uint8_t user_flags[4];  // flag bytes of EXITINFO.BBS
     uint32_t user_credit;  // credit values of EXITINFO.BBS
@@ -169,7 +188,7 @@ struct DoorControl {
     int16_t user_minutes_used;  // minutes used today; door_exit adds the door's own
     uint16_t user_screen_length;  // lines of the caller's screen; default 23
     uint8_t xi_391;  // EXITINFO.BBS byte, kept
-    uint8_t user_attribute2;  // second option byte; bit 1 = AVATAR
+    uint8_t user_attribute2;  // second option byte (user_attribute2_ values): AVATAR
     uint16_t user_group;  // EXITINFO.BBS value, kept
     char login_time[6];  // time of this call, hh:mm
     char login_date[9];  // date of this call

@@ -327,8 +327,8 @@ uint8_t* take_buffer(uint8_t*& buffer, size_t size)
 
 void take_attribute_flags()
 {
-    door.user_ansi = door.user_attribute & 8;
-    door.user_avatar = door.user_attribute2 & 2;
+    door.user_ansi = door.user_attribute & user_attribute_ansi;
+    door.user_avatar = door.user_attribute2 & user_attribute2_avatar;
 }
 
 // Reads `bytes` bytes into the base buffer; bytes beyond them stay zero.
@@ -422,7 +422,7 @@ void door_read_exitinfo(const ExitinfoListing* listing)
         }
     }
 
-    door.page_pausing = door.user_attribute & 4;
+    door.page_pausing = door.user_attribute & user_attribute_page_pausing;
     dos_fclose(stream);
 }
 

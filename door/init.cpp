@@ -122,7 +122,7 @@ void door_init_session()
         door.user_ansi = 0;
         door.user_avatar = 0;
         door.user_rip = 0;
-        door.user_attribute = 6;
+        door.user_attribute = user_attribute_default;
         door.user_screen_length = 23;
         door.page_pausing = 1;
         door.page_duration = 15;

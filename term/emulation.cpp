@@ -586,23 +586,23 @@ void show_caller_info(uint8_t selector, bool to_caller)
     case 'V': show_signed(static_cast<int16_t>(door.user_screen_length), to_caller); break;
     case 'W': show_first_name(to_caller); break;
     case 'X': show_on_off(door.user_ansi != 0, to_caller); break;
-    case 'Y': show_on_off(door.user_attribute & 0x04, to_caller); break;
-    case 'Z': show_on_off(door.user_attribute & 0x02, to_caller); break;
-    case '0': show_on_off(door.user_attribute & 0x40, to_caller); break;
-    case '1': show_on_off(door.user_attribute & 0x80, to_caller); break;
-    case '2': show_on_off(door.user_attribute2 & 0x01, to_caller); break;
+    case 'Y': show_on_off(door.user_attribute & user_attribute_page_pausing, to_caller); break;
+    case 'Z': show_on_off(door.user_attribute & user_attribute_clear_screen, to_caller); break;
+    case '0': show_on_off(door.user_attribute & user_attribute_bit6, to_caller); break;
+    case '1': show_on_off(door.user_attribute & user_attribute_bit7, to_caller); break;
+    case '2': show_on_off(door.user_attribute2 & user_attribute2_bit0, to_caller); break;
     case '3': show_field(door.user_alias, to_caller); break;
     case '4': show_field(door.user_first_date, to_caller); break;
     case '5': show_field(door.user_birth_date, to_caller); break;
     case '6': show_field(door.user_expiry_date, to_caller); break;
-    case '8': show_on_off(door.user_attribute2 & 0x02, to_caller); break;
+    case '8': show_on_off(door.user_attribute2 & user_attribute2_avatar, to_caller); break;
     case '9':
         show_pair(door.user_uploads, door.user_downloads, to_caller);
         break;
     case ':':
         show_pair(door.user_upload_kb, door.user_download_kb, to_caller);
         break;
-    case ';': show_on_off(door.user_attribute2 & 0x04, to_caller); break;
+    case ';': show_on_off(door.user_attribute2 & user_attribute2_bit2, to_caller); break;
     default: break;
     }
 }

@@ -308,7 +308,8 @@ void door_clr_scr()
 {
     door_ensure_started();
     const bool genuine_options = door.user_record_loaded || door.info_type == info_custom;
-    if (!door.always_clear && !(door.user_attribute & 0x02) && genuine_options) return;
+    const bool wants_clearing = door.user_attribute & user_attribute_clear_screen;
+    if (!door.always_clear && !wants_clearing && genuine_options) return;
     Gathering gathering;
     if (door.user_rip) {
         send_remote("!|*", 3);
