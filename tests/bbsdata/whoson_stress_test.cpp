@@ -4,9 +4,11 @@
 // byte stored arrived once, in order, or still waits in its queue.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,9 +33,23 @@ struct Counts {
     int received = 0;
 };
 
+// Takes one byte from the node's own record; false when none waits, a
+// failure text when it is out of order.
+bool take_one(int p, Counts& counts, std::string& failure)
+{
+    int byte = bbs_queue_get(own_record(p));
+    if (byte < 0) return false;
+    if (char(byte) != sent_byte(partner(p), counts.received))
+        failure = "byte " + std::to_string(counts.received) + " out of order";
+    else
+        ++counts.received;
+    return true;
+}
+
 // One node's run; a failure text or "".
 std::string run_node(int p, Counts& counts)
 {
+    std::string failure;
     for (int op = 0; op < operations; ++op) {
         if (op % 5 == 4) {
             char text[4] = {sent_byte(p, counts.sent), sent_byte(p, counts.sent + 1),
@@ -44,11 +60,20 @@ std::string run_node(int p, Counts& counts)
         } else if (bbs_queue_put(own_record(partner(p)), uint8_t(sent_byte(p, counts.sent)))) {
             ++counts.sent;
         }
-        int byte = bbs_queue_get(own_record(p));
-        if (byte < 0) continue;
-        if (char(byte) != sent_byte(partner(p), counts.received))
-            return "byte " + std::to_string(counts.received) + " out of order at " + std::to_string(op);
-        ++counts.received;
+        if (take_one(p, counts, failure) && !failure.empty()) return failure + " at " + std::to_string(op);
+    }
+    // However the processes were scheduled, every node takes part in the
+    // exchange: one whose partner had not started yet waits for its first
+    // byte (the partner's first put always finds room).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (counts.received == 0) {
+        if (take_one(p, counts, failure)) {
+            if (!failure.empty()) return failure + " after the run";
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            return "no byte from the partner";
+        } else {
+            sched_yield();
+        }
     }
     return "";
 }
