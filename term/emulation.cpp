@@ -10,6 +10,7 @@
 #include "door/exit.h"
 #include "door/init.h"
 #include "door/runtime.h"
+#include "platform/host/ascii_text.h"
 #include "platform/host/avatar.h"
 #include "platform/pc/video.h"
 #include "screen/screen.h"
@@ -47,13 +48,10 @@ constexpr int16_t parameter_empty = -1;
 constexpr int16_t parameter_query9 = -2;  // "?9"
 constexpr int max_pattern = 127;
 
-// The bytes of plain text that are codes besides AVATAR's: the display-file
-// codes, the form feed and the start of an ANSI sequence.
+// The display-file codes among the bytes of plain text.
 constexpr uint8_t code_wait_for_enter = 0x01;  // Ctrl-A
 constexpr uint8_t code_caller_info = 0x06;     // Ctrl-F, then a selector
 constexpr uint8_t code_system_info = 0x0B;     // Ctrl-K, then a selector
-constexpr uint8_t form_feed = 0x0C;
-constexpr uint8_t escape_byte = 0x1B;
 
 struct Emulator {
     EmuState state = EmuState::text;
@@ -304,7 +302,7 @@ void on_escape(uint8_t byte, bool&)
     }
     // Not a control sequence: both bytes show as characters.
     emu.state = EmuState::text;
-    screen_putch(escape_byte);
+    screen_putch(ascii_escape);
     screen_putch(static_cast<char>(byte));
 }
 
@@ -659,7 +657,7 @@ void on_text(uint8_t byte, bool& pass)
         pass = false;
         emu.state = EmuState::system_info;
         return;
-    case form_feed:
+    case ascii_form_feed:
         emu.insert_mode = false;
         set_colour(emu.form_feed_colour);
         screen_clear();
@@ -669,7 +667,7 @@ void on_text(uint8_t byte, bool& pass)
         emu.insert_mode = false;
         emu.state = EmuState::repeat_character;
         return;
-    case escape_byte: emu.state = EmuState::escape; return;
+    case ascii_escape: emu.state = EmuState::escape; return;
     default: break;
     }
     draw(byte);
@@ -690,8 +688,8 @@ static_assert(sizeof state_functions / sizeof state_functions[0] ==
 constexpr bool is_plain(uint8_t byte)
 {
     return byte != 0 && byte != code_wait_for_enter && byte != code_caller_info &&
-           byte != code_system_info && byte != form_feed && byte != avatar_lead &&
-           byte != avatar_repeat && byte != escape_byte;
+           byte != code_system_info && byte != ascii_form_feed && byte != avatar_lead &&
+           byte != avatar_repeat && byte != ascii_escape;
 }
 struct PlainTable {
     bool plain[256];

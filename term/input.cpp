@@ -94,14 +94,13 @@ int caller_escape()
     const int quiet = door.escape_quiet_ms ? door.escape_quiet_ms : default_escape_quiet_ms;
     KeyDecoder decoder;
     std::vector<uint16_t> keys;
-    const uint8_t escape = 0x1B;
-    key_decoder_feed(decoder, &escape, 1, keys);
+    key_decoder_feed(decoder, &ascii_escape, 1, keys);
     for (size_t taken = 0;; ++taken) {
-        if (!wait_for_keys(taken, quiet)) return 0x1B;
+        if (!wait_for_keys(taken, quiet)) return ascii_escape;
         const PeekedKey next = peek_key(taken);
         const bool continues = taken == 0 ? next.key == '[' || next.key == 'O'
                                           : next.key >= 0x20 && next.key < 0x7F;
-        if (next.local || !continues) return 0x1B;
+        if (next.local || !continues) return ascii_escape;
         key_decoder_feed(decoder, &next.key, 1, keys);
         if (key_decoder_partial(decoder) && taken + 1 < sequence_max) continue;
         for (size_t i = 0; i <= taken; ++i) door_fetch_key();
@@ -188,7 +187,7 @@ int door_get_ext_key(int32_t timeout_ms)
             if (buffered_count() == 0 || !peek_key(0).local) return 0;
             return door_fetch_key() << 8;
         }
-        if (key != 0x1B) return key;
+        if (key != ascii_escape) return key;
         if (const int decoded = caller_escape(); decoded != passed_over) return decoded;
     }
 }

@@ -7,6 +7,7 @@
 
 #include "door/init.h"
 #include "door/runtime.h"
+#include "platform/host/ascii_text.h"
 #include "platform/host/avatar.h"
 #include "platform/host/clock.h"
 #include "platform/pc/video.h"
@@ -110,7 +111,7 @@ struct AnsiSequence {
 
     AnsiSequence()
     {
-        text[0] = '\x1b';
+        text[0] = char(ascii_escape);
         text[1] = '[';
     }
     void add(int parameter)
@@ -315,7 +316,7 @@ void door_clr_scr()
         send_remote("!|*", 3);
         if (!door.rip_skip_text_window) send_remote("!|w0000270M12", 13);
     }
-    send_remote("\x0c", 1);
+    send_remote(&ascii_form_feed, 1);
     screen_clear();
     const int16_t remembered = door.current_attribute;
     door.current_attribute = -1;

@@ -1,8 +1,8 @@
-// Small text helpers the whole door shares: case changes of the ASCII
-// letters only (every other byte stays as it is and the host's locale never
-// enters), the value of a leading number, the last component of a path, and
-// a DOS directory joined with a name. Fixed-size copies are
-// platform/host/fixed_text.h.
+// Small text helpers the whole door shares: the control bytes a terminal
+// acts on, case changes of the ASCII letters only (every other byte stays as
+// it is and the host's locale never enters), the value of a leading number,
+// the last component of a path, and a DOS directory joined with a name.
+// Fixed-size copies are platform/host/fixed_text.h.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,9 @@
 #include "platform/host/fixed_text.h"
 
 namespace vesk {
+
+constexpr uint8_t ascii_form_feed = 0x0C;  // clears the screen
+constexpr uint8_t ascii_escape = 0x1B;     // starts an ANSI sequence; the Escape key
 
 inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }

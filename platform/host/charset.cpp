@@ -9,10 +9,6 @@
 
 namespace vesk {
 
-namespace {
-constexpr uint8_t form_feed = 0x0C;
-}  // namespace
-
 void Utf8Encoder::put(uint8_t byte, std::string& out)
 {
     switch (state) {
@@ -57,7 +53,7 @@ void Utf8Encoder::put(uint8_t byte, std::string& out)
     }
     if (byte < 0x80) {
         out.push_back(char(byte));
-        if (byte == form_feed && ansi_clear) out += "\x1b[2J\x1b[H";
+        if (byte == ascii_form_feed && ansi_clear) out += "\x1b[2J\x1b[H";
         return;
     }
     char encoded[4];
