@@ -7,6 +7,27 @@ namespace vesk {
 
 namespace {
 
+// The odd port of a controller: the mask register and the initialisation
+// words after the first, of which ICW2 holds the vector base (the line fills
+// the bits below it).
+constexpr uint16_t data_port = 0x01;
+constexpr uint8_t icw2_vector_base = 0xF8;
+
+// The words written to the command port. ICW1 starts the initialisation;
+// OCW3 (bit 4 clear) picks the register the command port reads; any other
+// word is OCW2, a command in bits 5 to 7 with a line in bits 0 to 2.
+enum : uint8_t {
+    icw1 = 0x10,
+    icw1_single = 0x02,     // no second controller: no ICW3
+    icw1_icw4 = 0x01,       // an ICW4 follows
+    ocw3 = 0x08,
+    ocw3_read_choice = 0x02,  // the word chooses the register read, by the bit below
+    ocw3_read_isr = 0x01,     // in service, else the requests
+    ocw2_command = 0xE0,
+    ocw2_specific_end_of_interrupt = 0x60,
+    ocw2_line = 0x07,
+};
+
 int lowest_bit(uint8_t bits)
 {
     for (int i = 0; i < 8; ++i)
@@ -39,26 +60,26 @@ Pic8259* controller(PicPair& pair, uint16_t port)
 
 void command(Pic8259& p, uint8_t value)
 {
-    if (value & 0x10) {  // ICW1: start of initialisation
+    if (value & icw1) {
         p.init_step = 2;
-        p.single = value & 0x02;  // no ICW3 then
-        p.expect_icw4 = value & 0x01;
+        p.single = value & icw1_single;
+        p.expect_icw4 = value & icw1_icw4;
         p.irr = p.isr = p.imr = 0;
         p.read_isr = false;
         return;
     }
-    if (value & 0x08) {  // OCW3
-        if (value & 0x02) p.read_isr = value & 0x01;
+    if (value & ocw3) {
+        if (value & ocw3_read_choice) p.read_isr = value & ocw3_read_isr;
         return;
     }
-    switch (value >> 5) {  // OCW2
-    case 1: {              // non-specific end of interrupt
+    switch (value & ocw2_command) {
+    case pic_end_of_interrupt: {  // the highest line in service
         int line = lowest_bit(p.isr);
         if (line >= 0) p.isr &= uint8_t(~(1 << line));
         return;
     }
-    case 3: p.isr &= uint8_t(~(1 << (value & 7))); return;  // specific end of interrupt
-    default: return;                                        // rotations: not used by the door
+    case ocw2_specific_end_of_interrupt: p.isr &= uint8_t(~(1 << (value & ocw2_line))); return;
+    default: return;  // rotations: not used by the door
     }
 }
 
@@ -66,7 +87,7 @@ void data(Pic8259& p, uint8_t value)
 {
     switch (p.init_step) {
     case 2:
-        p.vector_base = value & 0xF8;
+        p.vector_base = value & icw2_vector_base;
         p.init_step = p.single ? (p.expect_icw4 ? 4 : 0) : 3;
         return;
     case 3: p.init_step = p.expect_icw4 ? 4 : 0; return;  // ICW3: the cascade wiring is fixed
@@ -90,7 +111,7 @@ uint8_t pic_read(PicPair& pair, uint16_t port)
 {
     Pic8259* p = controller(pair, port);
     if (!p) return 0xFF;
-    if (port & 1) return p->imr;
+    if (port & data_port) return p->imr;
     return p->read_isr ? p->isr : p->irr;
 }
 
@@ -98,7 +119,7 @@ void pic_write(PicPair& pair, uint16_t port, uint8_t value)
 {
     Pic8259* p = controller(pair, port);
     if (!p) return;
-    if (port & 1)
+    if (port & data_port)
         data(*p, value);
     else
         command(*p, value);
