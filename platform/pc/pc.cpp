@@ -30,6 +30,11 @@ constexpr uint16_t bios_segment = 0xF000;
 constexpr uint16_t bios_iret = 0xFF53;          // a bare IRET
 constexpr uint16_t bios_hardware = 0xE000;      // + vector: end of interrupt, IRET
 constexpr uint16_t program_segment = 0x1C00;    // where the program's routines lie
+// The controllers' masks as the BIOS leaves them: on the master the timer,
+// the keyboard, the cascade and the floppy disk open (the serial lines 3 and
+// 4 masked), on the slave lines 9, 13 (the coprocessor) and 14 (the hard
+// disk).
+constexpr uint8_t bios_master_mask = 0xB8, bios_slave_mask = 0x9D;
 // What answers a group of eight ports below 400h.
 constexpr int port_groups = 0x400 / 8;
 constexpr int8_t group_none = -1, group_pics = 3;  // else the index of a UART
@@ -214,7 +219,7 @@ void reset_machine(Machine& m)
     std::memset(m.groups, group_none, sizeof m.groups);
     for (int i = 0; i < 3; ++i) m.groups[m.uarts[i].base >> 3] = int8_t(i);
     m.groups[pic_master_command >> 3] = m.groups[pic_slave_command >> 3] = group_pics;
-    pic_reset(m.pics, 0xB8, 0x9D);
+    pic_reset(m.pics, bios_master_mask, bios_slave_mask);
     for (int v = 0; v < 256; ++v) {
         bool hardware = (v >= pic_master_vector_base && v < pic_master_vector_base + 8) ||
                         (v >= pic_slave_vector_base && v < pic_slave_vector_base + 8);
