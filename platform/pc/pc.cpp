@@ -13,6 +13,15 @@ namespace vesk {
 
 namespace {
 
+// The serial ports of the BIOS data area, COM1 to COM3 (COM4 is empty), and
+// their interrupt lines.
+struct ComPort {
+    uint16_t base;
+    int irq;
+};
+constexpr ComPort com_ports[] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}};
+constexpr int com_port_count = int(sizeof com_ports / sizeof com_ports[0]);
+
 struct UartSlot {
     uint16_t base;
     int irq;
@@ -40,7 +49,7 @@ constexpr int port_groups = 0x400 / 8;
 constexpr int8_t group_none = -1, group_pics = 3;  // else the index of a UART
 
 struct Machine {
-    UartSlot uarts[3] = {{0x3F8, 4, {}}, {0x2F8, 3, {}}, {0x3E8, 4, {}}};
+    UartSlot uarts[com_port_count];
     int8_t groups[port_groups];
     PicPair pics;
     FarPointer vectors[256];
@@ -205,9 +214,7 @@ const IdleDevice idle_device = {pc_service, idle_write_fd};
 
 void reset_machine(Machine& m)
 {
-    m.uarts[0] = {0x3F8, 4, {}};
-    m.uarts[1] = {0x2F8, 3, {}};
-    m.uarts[2] = {0x3E8, 4, {}};
+    for (int i = 0; i < com_port_count; ++i) m.uarts[i] = {com_ports[i].base, com_ports[i].irq, {}};
     for (UartSlot& s : m.uarts) {
         uart_reset(s.chip);
         // The BBS leaves the port as it used it: 8-N-1 at 38400 BPS, DTR
@@ -217,7 +224,7 @@ void reset_machine(Machine& m)
         s.chip.mcr = uart_mcr_dtr | uart_mcr_rts;
     }
     std::memset(m.groups, group_none, sizeof m.groups);
-    for (int i = 0; i < 3; ++i) m.groups[m.uarts[i].base >> 3] = int8_t(i);
+    for (int i = 0; i < com_port_count; ++i) m.groups[m.uarts[i].base >> 3] = int8_t(i);
     m.groups[pic_master_command >> 3] = m.groups[pic_slave_command >> 3] = group_pics;
     pic_reset(m.pics, bios_master_mask, bios_slave_mask);
     for (int v = 0; v < 256; ++v) {
@@ -226,10 +233,9 @@ void reset_machine(Machine& m)
         m.vectors[v] = {bios_segment, uint16_t(hardware ? bios_hardware + v : bios_iret)};
     }
     std::memset(m.bios_data, 0, sizeof m.bios_data);
-    const uint16_t ports[4] = {0x3F8, 0x2F8, 0x3E8, 0};
-    for (int i = 0; i < 4; ++i) {
-        m.bios_data[2 * i] = uint8_t(ports[i] & 0xFF);
-        m.bios_data[2 * i + 1] = uint8_t(ports[i] >> 8);
+    for (int i = 0; i < com_port_count; ++i) {
+        m.bios_data[2 * i] = uint8_t(com_ports[i].base & 0xFF);
+        m.bios_data[2 * i + 1] = uint8_t(com_ports[i].base >> 8);
     }
     m.interrupt_flag = true;
     m.delivering = false;
