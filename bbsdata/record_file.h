@@ -52,10 +52,10 @@ inline constexpr int bbs_record_passes = 3;
 // Which of the library's directories a file lives in.
 enum class BbsDir { node, main };
 
-// The accessor of one data file: its stream and its one-record buffer.
 // How an update of a record ended.
 enum class RecordUpdate { done, not_read, not_written };
 
+// The accessor of one data file: its stream and its one-record buffer.
 class RecordFile {
 public:
     RecordFile(int32_t record_size, BbsDir dir, const char* name);

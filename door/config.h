@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "door/control.h"
+
 namespace vesk {
 
 // The built-in configuration reader for config_reader: reads the file
@@ -19,9 +21,9 @@ enum class ConfigFileState { plain, missing, not_plain };
 ConfigFileState door_config_file_state(const char* name);
 
 // The built-in configuration keywords, by index.
-extern const char* const (&door_builtin_config_keywords)[47];
+extern const char* const (&door_builtin_config_keywords)[door_config_keyword_count];
 // The built-in keywords of a custom drop file's lines, by index.
-extern const char* const (&door_builtin_custom_line_keywords)[25];
+extern const char* const (&door_builtin_custom_line_keywords)[door_custom_line_kind_count];
 
 // A configuration value as the reader takes it: the first decimal number
 // in the text, wrapping past 32 bits (0 when there is none).
