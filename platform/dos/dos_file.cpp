@@ -428,6 +428,10 @@ size_t dos_fread(void* buffer, size_t size, size_t count, DosStream* stream)
         if (c < 0) break;
         out[n++] = static_cast<unsigned char>(c);
     }
+    // The read through the cache ended where the file ends, which the
+    // cache's own read may have met beyond what this read took.
+    stream->read_ended = n < length && stream->pos == stream->cache_offset + int64_t(stream->cache.size()) &&
+                         (stream->at_end || stream->read_ended);
     return n / size;
 }
 

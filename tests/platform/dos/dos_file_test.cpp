@@ -349,6 +349,16 @@ TEST_F(DosFile, AReadTellsWhetherItStoppedAtTheEnd)
     EXPECT_TRUE(dos_read_at_end(s)) << "nothing: the end";
     dos_fclose(s);
     EXPECT_FALSE(dos_read_at_end(nullptr));
+
+    // A text read takes the file through a larger block of its own: a read
+    // that got all it asked for has not stopped at the end.
+    s = dos_fopen("END.DAT", "r");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(dos_fread(buffer, 1, 8, s), 8u);
+    EXPECT_FALSE(dos_read_at_end(s)) << "text: all it asked for";
+    EXPECT_EQ(dos_fread(buffer, 1, 8, s), 2u);
+    EXPECT_TRUE(dos_read_at_end(s)) << "text: less, the end";
+    dos_fclose(s);
 }
 
 // One listing finds several names, in a directory written in other case too.
