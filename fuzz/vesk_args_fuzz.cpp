@@ -1,8 +1,8 @@
 // Fuzz target of the vesk command line: the input, split at NUL bytes, is
 // the arguments after the program's name, read as the program reads them
 // in a small tree (drive C: is one directory of it, and the working
-// directory; the runtime directory an empty one; standard input no
-// terminal). The first argument asks for --help, --version, vesk attach, or
+// directory; the runtime directory an empty one, and /run hidden; standard
+// input no terminal). The first argument asks for --help, --version, vesk attach, or
 // else the door, and:
 // - the door takes the first argument whole as its configuration file, or
 //   refuses one longer than the host's path limit with status 1 and its
@@ -16,6 +16,8 @@
 // A configuration file name that would name a place outside the tree is not
 // tried.
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +34,6 @@
 #include "app/language_door.h"
 #include "door/config.h"
 #include "fuzz/fuzz_command.h"
-#include "platform/console/console_socket.h"
 
 using namespace vesk;
 
@@ -40,9 +41,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// vesk attach looks for sockets in /run/vesk too, where doors of this
+// machine (other tests) may have theirs, and --list would greet them: the
+// target sees an empty /run of its own, in a mount namespace of its own.
+// Where it cannot have one (not root), it tries nothing that searches.
+bool searches_alone = false;
+
+bool hide_the_machines_run()
+{
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") == 0;
+}
+
 void set_up_once()
 {
     if (!fuzz_make_command_tree()) return;
+    searches_alone = hide_the_machines_run();
     fs::create_directories(fuzz_tree.drive_c + "/DOORS");
     fuzz_write_file(fuzz_tree.drive_c + "/DOORS/VESK.CFG", reinterpret_cast<const uint8_t*>("BBSDir C:\\NODE1\r\n"), 17);
     fs::create_directories(fuzz_directory + "/run");
@@ -84,18 +98,24 @@ void door(std::vector<char*>& argv)
     if (!out.empty() || errors != said) fuzz_fail("what the door said of its file: " + errors);
 }
 
-// The node's socket lies in one of the directories searched (a door may
-// run on this machine).
-bool node_socket_lies_about(long node)
+// Whether vesk attach with these arguments looks in the runtime
+// directories: --list, no argument, or a node number.
+bool searches(const std::vector<char*>& argv)
 {
-    struct stat st {};
-    for (const std::string& directory : console_socket_directories())
-        if (stat((directory + "/" + console_socket_file_name(int(node))).c_str(), &st) == 0) return true;
-    return false;
+    const int argc = int(argv.size() - 1);
+    int arguments = 0;
+    for (int i = 2; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help") return false;
+        if (word == "--list") return true;
+        if (word.empty() || word[0] == '-' || ++arguments > 1) return false;
+    }
+    return arguments == 0 || std::string(argv[2]).find_first_not_of("0123456789") == std::string::npos;
 }
 
 void attach(std::vector<char*>& argv)
 {
+    if (!searches_alone && searches(argv)) return;
     const int argc = int(argv.size() - 1);
     const int status = fuzz_run_captured([&] { return attach_main(argc - 2, argv.data() + 2); });
     const std::string out = fuzz_contents(fuzz_tree.output_path), errors = fuzz_contents(fuzz_tree.errors_path);
@@ -123,8 +143,7 @@ void attach(std::vector<char*>& argv)
     if (node > attach_last_node) {
         if (errors.rfind("vesk attach: there is no node ", 0) != 0) fuzz_fail("a node past the last: " + errors);
     } else if (errors != "vesk attach: node " + word + " offers no console (no vesk-node" + std::to_string(node) +
-                            ".sock found)\n" &&
-               !node_socket_lies_about(node)) {
+                            ".sock found)\n") {
         fuzz_fail("the node's socket: " + errors);
     }
 }
