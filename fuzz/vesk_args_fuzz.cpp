@@ -74,7 +74,7 @@ bool one_line(const std::string& text, const std::string& start)
     return text.rfind(start, 0) == 0 && text.find('\n') == text.size() - 1;
 }
 
-void door(std::vector<char*>& argv)
+void run_door(std::vector<char*>& argv)
 {
     config_name_arg[0] = 'x';
     const int argc = int(argv.size() - 1);
@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (asked != expected) fuzz_fail("the first argument asks for something else");
     if (chdir(fuzz_tree.drive_c.c_str()) != 0) std::abort();
     if (asked == VeskAsk::attach) attach(argv);
-    if (asked == VeskAsk::door && (argc < 2 || fuzz_stays_inside(first, fuzz_tree.drive_c))) door(argv);
+    if (asked == VeskAsk::door && (argc < 2 || fuzz_stays_inside(first, fuzz_tree.drive_c))) run_door(argv);
     if (chdir(fuzz_tree.started_in.c_str()) != 0) std::abort();
     return 0;
 }
