@@ -34,8 +34,8 @@ TEST(CommandLine, AnEmptyConfigurationArgumentIsNone)
     EXPECT_STREQ(config_name_arg, "");
 }
 
-// A node number no door can run on names no socket (it used to wrap onto
-// vesk-node-1.sock); an empty argument is a wrong one.
+// A node number no door can run on names no socket (not another node's,
+// as one cut to 16 bits would); an empty argument is a wrong one.
 TEST(CommandLine, AttachRefusesANodePastTheLastAndAnEmptyArgument)
 {
     struct Case {
