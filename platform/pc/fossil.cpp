@@ -7,6 +7,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/host/clock.h"
 #include "platform/host/idle.h"
 #include "platform/host/line.h"
 #include "platform/host/little_endian.h"
@@ -21,6 +22,11 @@ struct Fossil {
     std::vector<uint8_t> out;     // bytes for the caller, from out_start on
     size_t out_start = 0;
     std::deque<uint8_t> in;       // bytes from the caller
+    // The carrier and received-data bits of the last status and the
+    // millisecond of the coarse clock they were asked in (-1: none since
+    // the last other call or serving of the buffers).
+    uint8_t line_bits = 0;
+    int64_t line_bits_ms = -1;
 };
 
 Fossil fossil;
@@ -56,6 +62,7 @@ bool take_in()
 
 bool pump()
 {
+    fossil.line_bits_ms = -1;
     if (!fossil.active) return false;
     bool sent = flush_out();
     bool received = take_in();
@@ -86,14 +93,31 @@ void send_all()
     fossil.out_start = 0;
 }
 
+// Received data and carrier are asked of the line, unless nothing has
+// called the driver or served its buffers since the last status in the same
+// millisecond: then that status's answer stands (the line looks at its
+// input at most once a tick, so asking again finds the same).
 uint16_t status()
 {
-    pump();
+    const int64_t now = clock_instance().steady_coarse_ms();
+    const bool asked = fossil.line_bits_ms == now;
     uint8_t ah = 0;
-    if (!fossil.in.empty() || line_input_waiting()) ah |= 0x01;
+    if (!asked) {
+        pump();
+        if (!fossil.in.empty() || line_input_waiting()) ah |= 0x01;
+    } else {
+        ah |= fossil.line_bits & 0x01;
+    }
     if (out_count() < fossil_transmit_buffer_size) ah |= 0x20;
     if (out_count() == 0 && !line_output_pending()) ah |= 0x40;
-    uint8_t al = 0x08 | (line_carrier() ? 0x80 : 0x00);
+    uint8_t al = 0x08;
+    if (!asked) {
+        if (line_carrier()) al |= 0x80;
+        fossil.line_bits = uint8_t((ah & 0x01) | (al & 0x80));
+        fossil.line_bits_ms = now;
+    } else {
+        al |= fossil.line_bits & 0x80;
+    }
     return uint16_t(ah << 8 | al);
 }
 
@@ -154,6 +178,8 @@ void fossil_int14(FossilRegisters& r)
 {
     if (!fossil.installed) return;
     const uint8_t ah = uint8_t(r.ax >> 8), al = uint8_t(r.ax & 0xFF);
+    // Any call but a status may change what a status finds.
+    if (ah != 0x03) fossil.line_bits_ms = -1;
     switch (ah) {
     case 0x04:
         if (!fossil.active) {

@@ -102,6 +102,23 @@ TEST_F(FossilTest, StatusFollowsTheLine)
     EXPECT_EQ(call(0x02), 0);         // a receive does not wait for a caller who left
 }
 
+// A status asked again with no call between gives the last answer only
+// while the clock stands: once it moves, the line is asked afresh.
+TEST_F(FossilTest, StatusAskedAgainAsksTheLineOnceTheClockMoves)
+{
+    call(0x04);
+    EXPECT_EQ(call(0x03), 0x6088);
+    ASSERT_EQ(write(pair[1], "q", 1), 1);
+    clock.advance_ms(clock_tick_ms);
+    EXPECT_EQ(call(0x03), 0x6188);
+    EXPECT_EQ(call(0x02), 'q');
+    EXPECT_EQ(call(0x03), 0x6088);
+    close(pair[1]);
+    pair[1] = -1;
+    clock.advance_ms(clock_tick_ms);
+    EXPECT_EQ(call(0x03) & 0x80, 0);
+}
+
 TEST_F(FossilTest, WritesTakeWhatFitsAndLoseNothing)
 {
     int small = 4096;
