@@ -74,8 +74,11 @@ private:
             pollfd p[2] = {{stop_end_, POLLIN, 0}, {readable ? master_ : -1, POLLIN, 0}};
             if (poll(p, 2, -1) < 0) continue;
             if (p[0].revents) return;
-            if (p[1].revents && read(master_, buffer, sizeof buffer) <= 0 && errno != EAGAIN && errno != EINTR)
-                readable = false;
+            if (!p[1].revents) continue;
+            // An end of the output (nothing read) or a failure other than
+            // a pause leaves only the stop to wait for.
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) readable = false;
         }
     }
 
