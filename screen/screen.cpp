@@ -27,6 +27,7 @@ struct ScreenState {
     uint8_t attribute;
     bool scroll;
     bool cursor_visible;
+    int turn;  // rows the window's ring is turned by (0: the rows in order)
 };
 
 ScreenState st{};
@@ -89,6 +90,37 @@ void fill_row(int screen_row, int first_column, int last_column)
 {
     if (last_column >= first_column)
         fill_cells(cell(first_column, screen_row), size_t(last_column - first_column + 1), blank, st.attribute);
+}
+
+// A full-width window that scrolls keeps its rows as a ring while text is
+// written into it, turned a row at each line instead of moving the whole
+// window, and they are put in order before anything else reads or changes
+// the screen (the video memory's other readers ask for it through the
+// video layer).
+bool window_rings() { return width() == video_columns && st.scroll && height() > 1; }
+
+// The first cell of a row of the window, relative to the window.
+inline uint8_t* window_row(int row)
+{
+    int turned = row + st.turn;  // less than twice the height
+    if (turned >= height()) turned -= height();
+    return cell(st.left, st.top + turned);
+}
+
+void rows_in_order()
+{
+    video_defer_order(nullptr);
+    if (st.turn == 0) return;
+    // The rows that went round the ring's top come last.
+    const int rows = height();
+    const size_t row_bytes = size_t(video_columns) * 2;
+    const size_t top_bytes = size_t(st.turn) * row_bytes;
+    uint8_t* first = cell(0, st.top);
+    uint8_t held[video_rows * video_columns * 2];
+    std::memcpy(held, first, top_bytes);
+    std::memmove(first, first + top_bytes, size_t(rows - st.turn) * row_bytes);
+    std::memcpy(first + size_t(rows - st.turn) * row_bytes, held, top_bytes);
+    st.turn = 0;
 }
 
 void scroll_window_up()
@@ -186,6 +218,7 @@ void draw_at(int screen_column, int screen_row, uint8_t ch, uint8_t attribute)
 
 void screen_init()
 {
+    rows_in_order();
     int mode = video_mode() & 0x7F;
     bool clear = false;
     if (mode == 2 || mode == 3 || mode == 7) {
@@ -206,6 +239,7 @@ void screen_init()
     st.row = 0;
     st.attribute = 7;
     st.scroll = true;
+    st.turn = 0;
     if (clear) screen_clear();
     st.cursor_visible = false;
     screen_cursor(true);
@@ -213,6 +247,7 @@ void screen_init()
 
 void screen_window(int left, int top, int right, int bottom)
 {
+    rows_in_order();
     follow_hardware_cursor();
     // Keep the window on the screen and at least one cell in size.
     st.left = std::clamp(left, 1, video_columns) - 1;
@@ -233,7 +268,11 @@ void screen_gotoxy(int column, int row)
 
 void screen_set_attrib(uint8_t attribute) { st.attribute = attribute; }
 
-void screen_set_scroll(bool enabled) { st.scroll = enabled; }
+void screen_set_scroll(bool enabled)
+{
+    if (enabled != st.scroll) rows_in_order();
+    st.scroll = enabled;
+}
 
 void screen_cursor(bool visible)
 {
@@ -264,6 +303,7 @@ void screen_get_text_info(ScreenTextInfo* info)
 
 void screen_putch(char ch)
 {
+    rows_in_order();
     follow_hardware_cursor();
     put_one(static_cast<uint8_t>(ch));
     move_hardware_cursor();
@@ -282,7 +322,7 @@ void screen_write(const char* bytes, size_t length)
     // changes, most often) goes straight in.
     size_t k = 0;
     if (length < size_t(width() - st.column)) {
-        k = put_run(cell(st.left + st.column, st.top + st.row), reinterpret_cast<const uint8_t*>(bytes), length,
+        k = put_run(window_row(st.row) + 2 * st.column, reinterpret_cast<const uint8_t*>(bytes), length,
                     st.attribute);
         st.column += int(k);
         if (k == length) {
@@ -290,21 +330,21 @@ void screen_write(const char* bytes, size_t length)
             return;
         }
     }
-    // A full-width window that scrolls keeps its rows as a ring while the
-    // text is written, and turns them into place once at the end, instead
-    // of moving the whole window at every line.
-    const bool ring = width() == video_columns && st.scroll && height() > 1;
+    const bool ring = window_rings();
     const int rows = height();
-    int shift = 0;
+    // The turn is kept here while the text goes in: the cells' stores could
+    // otherwise be any of the state's bytes to the compiler.
+    int turn = st.turn;
     auto row_start = [&](int row) {
-        return cell(st.left, st.top + (ring ? (row + shift) % rows : row));
+        const int turned = row + turn;
+        return cell(st.left, st.top + (turned >= rows ? turned - rows : turned));
     };
     auto new_line = [&] {
         if (!ring || st.row < rows - 1) {
             next_line();
             return;
         }
-        shift = (shift + 1) % rows;
+        turn = turn + 1 == rows ? 0 : turn + 1;
         fill_cells(row_start(rows - 1), video_columns, blank, st.attribute);
     };
     while (k < length) {
@@ -328,16 +368,8 @@ void screen_write(const char* bytes, size_t length)
             new_line();
         }
     }
-    if (shift != 0) {
-        // The rows that went round the ring's top come last.
-        const size_t row_bytes = size_t(video_columns) * 2;
-        const size_t top_bytes = size_t(shift) * row_bytes;
-        uint8_t* first = cell(0, st.top);
-        uint8_t held[video_rows * video_columns * 2];
-        std::memcpy(held, first, top_bytes);
-        std::memmove(first, first + top_bytes, size_t(rows - shift) * row_bytes);
-        std::memcpy(first + size_t(rows - shift) * row_bytes, held, top_bytes);
-    }
+    st.turn = turn;
+    if (turn != 0) video_defer_order(rows_in_order);
     move_hardware_cursor();
 }
 
@@ -354,6 +386,7 @@ int screen_printf(const char* format, ...)
 
 void screen_clear()
 {
+    rows_in_order();
     for (int r = st.top; r <= st.bottom; ++r) fill_row(r, st.left, st.right);
     st.column = 0;
     st.row = 0;
@@ -362,15 +395,21 @@ void screen_clear()
 
 void screen_clear_eol()
 {
+    rows_in_order();
     follow_hardware_cursor();
     fill_row(st.top + st.row, st.left + st.column, st.right);
 }
 
-void screen_scroll_up() { scroll_window_up(); }
+void screen_scroll_up()
+{
+    rows_in_order();
+    scroll_window_up();
+}
 
 int screen_get_text(int left, int top, int right, int bottom, uint8_t* buffer)
 {
     if (!buffer) return 1;
+    rows_in_order();
     uint8_t* out = buffer;
     for (int r = top; r <= bottom; ++r) {
         for (int c = left; c <= right; ++c, out += 2) {
@@ -389,6 +428,7 @@ int screen_get_text(int left, int top, int right, int bottom, uint8_t* buffer)
 int screen_put_text(int left, int top, int right, int bottom, const uint8_t* buffer)
 {
     if (!buffer) return 1;
+    rows_in_order();
     const uint8_t* in = buffer;
     for (int r = top; r <= bottom; ++r) {
         for (int c = left; c <= right; ++c, in += 2) {
@@ -419,6 +459,7 @@ uint8_t* screen_create_window(int left, int top, int right, int bottom, uint8_t 
                               const char* title, uint8_t title_attribute)
 {
     if (right <= left || bottom <= top) return nullptr;
+    rows_in_order();
     const int w = right - left + 1, h = bottom - top + 1;
     auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(2 * w * h)));
     if (!buffer) return nullptr;

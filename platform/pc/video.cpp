@@ -47,9 +47,26 @@ std::vector<void (*)()>& bells()
     return *list;
 }
 
+// How the page's writer puts rows it keeps out of order back in order.
+void (*pending_order)() = nullptr;
+
+void put_in_order()
+{
+    if (auto order = pending_order) {
+        pending_order = nullptr;
+        order();
+    }
+}
+
 }  // namespace
 
-uint8_t* video_memory() { return video.page; }
+uint8_t* video_memory()
+{
+    put_in_order();
+    return video.page;
+}
+
+void video_defer_order(void (*order)()) { pending_order = order; }
 
 int video_mode() { return video.mode; }
 
@@ -57,6 +74,7 @@ int video_mode() { return video.mode; }
 // page stays 80 x 25 whatever the mode number.
 void video_set_mode(int mode)
 {
+    put_in_order();
     video.mode = mode & 0xFF;
     if (!(mode & 0x80)) clear_page(video.page);
     video.cursor_row = 0;
@@ -105,6 +123,10 @@ void video_remove_bell(void (*ring)())
     list.erase(std::remove(list.begin(), list.end(), ring), list.end());
 }
 
-void video_reset() { video = make_start_state(); }
+void video_reset()
+{
+    put_in_order();
+    video = make_start_state();
+}
 
 }  // namespace vesk

@@ -18,6 +18,10 @@ constexpr uint8_t ansi_pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // First cell of the active page: video_page_bytes bytes, character then
 // attribute for each cell, row after row.
 uint8_t* video_memory();
+// A writer that keeps rows of the page out of order for a while (the local
+// screen turns a scrolling window's rows as a ring) names how to put them
+// in order: the next video_memory(), mode set or reset calls it first, once.
+void video_defer_order(void (*put_in_order)());
 
 int video_mode();              // interrupt 10h AH = 0Fh, AL
 void video_set_mode(int mode); // AH = 00h; clears the page

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -47,6 +48,28 @@ protected:
             screen_puts(std::string(r == 25 ? 79 : 80, static_cast<char>('A' + r - 1)).c_str());
         }
         screen_set_scroll(true);
+    }
+    // A fresh screen with lettered rows, the window given and the cursor at
+    // its fifth column of its second row.
+    static void start_window(int left, int top, int right, int bottom, bool scroll)
+    {
+        video_reset();
+        screen_init();
+        fill_rows();
+        screen_window(left, top, right, bottom);
+        screen_set_scroll(scroll);
+        screen_gotoxy(5, 2);
+    }
+    // The cells and the cursor, to set two ways of writing side by side.
+    struct Shot {
+        std::string cells;
+        int column = 0, row = 0;
+        bool operator==(const Shot&) const = default;
+    };
+    static Shot shot()
+    {
+        const ScreenTextInfo i = info();
+        return {std::string(reinterpret_cast<const char*>(video_memory()), 4000), i.cursor_column, i.cursor_row};
     }
 };
 
@@ -296,26 +319,78 @@ TEST_F(ScreenTest, ABlockWriteEqualsCharacterWrites)
     } cases[] = {{1, 1, 80, 23, true}, {1, 3, 80, 5, true}, {11, 2, 30, 9, true}, {1, 1, 80, 23, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "-" << c.right << "," << c.bottom);
-        std::string screens[2];
-        ScreenTextInfo infos[2];
+        Shot shots[2];
         for (int way = 0; way < 2; ++way) {
-            video_reset();
-            screen_init();
-            fill_rows();
-            screen_window(c.left, c.top, c.right, c.bottom);
-            screen_set_scroll(c.scroll);
-            screen_gotoxy(5, 2);
+            start_window(c.left, c.top, c.right, c.bottom, c.scroll);
             screen_set_attrib(0x1E);
             if (way == 0)
                 for (char ch : text) screen_putch(ch);
             else
                 screen_write(text.data(), text.size());
-            screens[way].assign(reinterpret_cast<const char*>(video_memory()), 4000);
-            infos[way] = info();
+            shots[way] = shot();
         }
-        EXPECT_TRUE(screens[0] == screens[1]);
-        EXPECT_EQ(infos[0].cursor_column, infos[1].cursor_column);
-        EXPECT_EQ(infos[0].cursor_row, infos[1].cursor_row);
+        EXPECT_TRUE(shots[0] == shots[1]);
+    }
+}
+
+// Text written in many calls, with the screen's other calls and outside
+// looks at the video memory between them, leaves the screen as writing it
+// character by character does: a scrolling full-width window keeps its rows
+// turned from one write to the next, and every other call and look finds
+// them in order.
+TEST_F(ScreenTest, WritesInPiecesWithOtherCallsBetweenEqualCharacterWrites)
+{
+    std::string text;
+    for (int i = 0; i < 90; ++i)
+        text += std::string(size_t(5 + i * 13 % 170), char('a' + i % 26)) + (i % 4 ? "\r\n" : "\n\b\r");
+    struct Between {
+        const char* name;
+        void (*call)(std::string& looked);
+    } const betweens[] = {
+        {"nothing", [](std::string&) {}},
+        {"colour", [](std::string&) { screen_set_attrib(0x2F); }},
+        {"putch", [](std::string&) { screen_putch('z'); }},
+        {"clear to end of line", [](std::string&) { screen_clear_eol(); }},
+        {"move text", [](std::string&) { screen_move_text(1, 1, 6, 2, 3, 3); }},
+        {"look", [](std::string& looked) { looked.append(reinterpret_cast<const char*>(video_memory()), 4000); }},
+        {"gotoxy", [](std::string&) { screen_gotoxy(7, 2); }},
+        {"scroll", [](std::string&) { screen_scroll_up(); }},
+        {"scrolling off and on", [](std::string&) {
+             screen_set_scroll(false);
+             screen_puts("\n");
+             screen_set_scroll(true);
+         }},
+        {"same window", [](std::string&) {
+             ScreenTextInfo i;
+             screen_get_text_info(&i);
+             screen_window(i.window_left, i.window_top, i.window_right, i.window_bottom);
+         }},
+    };
+    struct Case {
+        int left, top, right, bottom;
+    } cases[] = {{1, 1, 80, 23}, {1, 4, 80, 9}, {11, 2, 30, 9}};
+    for (const Case& c : cases) {
+        for (const Between& between : betweens) {
+            SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "-" << c.right << "," << c.bottom
+                                            << " " << between.name);
+            Shot shots[2];
+            std::string looked[2];
+            for (int way = 0; way < 2; ++way) {
+                start_window(c.left, c.top, c.right, c.bottom, true);
+                // Pieces of every length from 1 to 97 bytes, ending anywhere in a line.
+                for (size_t at = 0, piece = 1; at < text.size(); at += piece, piece = piece % 97 + 1) {
+                    const size_t n = std::min(piece, text.size() - at);
+                    if (way == 0)
+                        for (size_t i = 0; i < n; ++i) screen_putch(text[at + i]);
+                    else
+                        screen_write(text.data() + at, n);
+                    if (piece % 5 == 0) between.call(looked[way]);
+                }
+                shots[way] = shot();
+            }
+            EXPECT_TRUE(shots[0] == shots[1]);
+            EXPECT_TRUE(looked[0] == looked[1]);
+        }
     }
 }
 
