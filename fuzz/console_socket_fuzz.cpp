@@ -40,33 +40,8 @@ namespace {
 std::string work, run, victim, start_directory;
 const std::string victim_bytes = "the file a link points at";
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
-std::string what_is_at(const std::string& path)
-{
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return "";
-    if (S_ISLNK(st.st_mode)) return "link";
-    if (S_ISDIR(st.st_mode)) return "directory";
-    if (S_ISSOCK(st.st_mode)) return "socket";
-    if (S_ISREG(st.st_mode)) return "file " + read_file(path);
-    return "other";
-}
 
-std::map<std::string, std::string> snapshot()
-{
-    std::map<std::string, std::string> entries;
-    std::error_code ignored;
-    for (const std::string& top : {work, run})
-        for (auto it = fs::recursive_directory_iterator(top, ignored); it != fs::recursive_directory_iterator();
-             it.increment(ignored))
-            entries[it->path().string()] = what_is_at(it->path().string());
-    return entries;
-}
 
 // A socket bound at the path: listening (a live door's) or closed at once
 // (a dead door's); the listening descriptor, or -1.
@@ -155,21 +130,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const bool grouped = group_kind == 1 || (group_kind == 2 && own);
 
-    const std::map<std::string, std::string> before = snapshot();
-    const std::string at_path = what_is_at(path);
+    const std::map<std::string, std::string> before = fuzz_snapshot({work, run});
+    const std::string at_path = fuzz_what_is_at(path);
     const bool opened = console_socket_open(7, "Jane Caller");
     const std::string opened_path = console_socket_path();
-    const std::string now_at_path = what_is_at(path);
+    const std::string now_at_path = fuzz_what_is_at(path);
     struct stat st {};
     const bool stat_done = lstat(path.c_str(), &st) == 0;
     const bool reached = opened && reachable(path);
     console_socket_close();
     if (live >= 0) close(live);
-    const std::map<std::string, std::string> after = snapshot();
+    const std::map<std::string, std::string> after = fuzz_snapshot({work, run});
     // The fuzzer reads its inputs by paths that may be relative.
     if (chdir(start_directory.c_str()) != 0) fuzz_fail("the starting directory");
 
-    if (read_file(victim) != victim_bytes) fuzz_fail("the file a link points at changed");
+    if (fuzz_read_file(victim) != victim_bytes) fuzz_fail("the file a link points at changed");
     if (opened && (setting == "none" || group_kind == 3)) fuzz_fail("a socket opened that the settings refuse");
     if (opened) {
         if (opened_path != path) fuzz_fail("the socket is at " + opened_path + ", not " + path);
@@ -178,8 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (grouped && st.st_gid != getegid()) fuzz_fail("the socket's group");
         if (!reached) fuzz_fail("a client does not reach the socket");
         if (before_kind != 0 && before_kind != 2) fuzz_fail("a socket replaced what lay at the path: " + at_path);
-        if (!what_is_at(path).empty()) fuzz_fail("closing left the socket");
-    } else if (what_is_at(path) != at_path && !(before_kind == 2 && what_is_at(path).empty())) {
+        if (!fuzz_what_is_at(path).empty()) fuzz_fail("closing left the socket");
+    } else if (fuzz_what_is_at(path) != at_path && !(before_kind == 2 && fuzz_what_is_at(path).empty())) {
         fuzz_fail("a socket that did not open changed what lay at the path");
     }
     std::map<std::string, std::string> others_before = before, others_after = after;

@@ -5,12 +5,18 @@
 // names the property.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "platform/dos/dos_path.h"
@@ -61,4 +67,40 @@ inline bool fuzz_stays_inside(const std::string& word, const std::string& drive_
 {
     std::fprintf(stderr, "property failed: %s\n", what.c_str());
     std::abort();
+}
+
+// A file's bytes, "" when it cannot be read.
+inline std::string fuzz_read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What lies at a path: its kind and, for a file its bytes, for a link its
+// target; "" when nothing does.
+inline std::string fuzz_what_is_at(const std::string& path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return "";
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target);
+        return "link " + std::string(target, size_t(std::max<ssize_t>(n, 0)));
+    }
+    if (S_ISDIR(st.st_mode)) return "directory";
+    if (S_ISSOCK(st.st_mode)) return "socket";
+    if (S_ISREG(st.st_mode)) return "file " + fuzz_read_file(path);
+    return "other";
+}
+
+// Every entry below the directories given, with what lies there.
+inline std::map<std::string, std::string> fuzz_snapshot(std::initializer_list<std::string> tops)
+{
+    std::map<std::string, std::string> entries;
+    std::error_code ignored;
+    for (const std::string& top : tops)
+        for (auto it = std::filesystem::recursive_directory_iterator(top, ignored);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+            entries[it->path().string()] = fuzz_what_is_at(it->path().string());
+    return entries;
 }

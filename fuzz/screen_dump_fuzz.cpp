@@ -35,38 +35,8 @@ namespace {
 std::string work, victim;
 const std::string victim_bytes = "the file a link points at";
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
-// What lies at a path: its kind and, for a file its bytes, for a link its
-// target; "" when nothing does.
-std::string what_is_at(const std::string& path)
-{
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return "";
-    if (S_ISLNK(st.st_mode)) {
-        char target[4096];
-        const ssize_t n = readlink(path.c_str(), target, sizeof target);
-        return "link " + std::string(target, size_t(std::max<ssize_t>(n, 0)));
-    }
-    if (S_ISDIR(st.st_mode)) return "directory";
-    if (S_ISREG(st.st_mode)) return "file " + read_file(path);
-    return "other";
-}
 
-// Every entry below the work directory with what lies there.
-std::map<std::string, std::string> snapshot()
-{
-    std::map<std::string, std::string> entries;
-    std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(work, ignored); it != fs::recursive_directory_iterator();
-         it.increment(ignored))
-        entries[it->path().string()] = what_is_at(it->path().string());
-    return entries;
-}
 
 void lay(const std::string& path, uint8_t kind)
 {
@@ -112,18 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         screen[i] = name_end + 1 < size ? data[name_end + 1 + i % (size - name_end - 1)] : uint8_t(i);
     const std::string screen_bytes(reinterpret_cast<const char*>(screen), video_page_bytes);
 
-    std::map<std::string, std::string> before = snapshot();
-    const std::string at_path = what_is_at(path), at_temporary = what_is_at(temporary);
+    std::map<std::string, std::string> before = fuzz_snapshot({work});
+    const std::string at_path = fuzz_what_is_at(path), at_temporary = fuzz_what_is_at(temporary);
     const bool written = screen_dump_write(path.c_str());
-    std::map<std::string, std::string> after = snapshot();
+    std::map<std::string, std::string> after = fuzz_snapshot({work});
 
-    if (read_file(victim) != victim_bytes) fuzz_fail("the file a link points at changed");
+    if (fuzz_read_file(victim) != victim_bytes) fuzz_fail("the file a link points at changed");
     if (written) {
-        if (what_is_at(path) != "file " + screen_bytes) fuzz_fail("the dump is not the screen");
-        if (!what_is_at(temporary).empty()) fuzz_fail("the temporary file was left");
+        if (fuzz_what_is_at(path) != "file " + screen_bytes) fuzz_fail("the dump is not the screen");
+        if (!fuzz_what_is_at(temporary).empty()) fuzz_fail("the temporary file was left");
     } else {
-        if (what_is_at(path) != at_path) fuzz_fail("a failed dump changed what was at the name");
-        const std::string left = what_is_at(temporary);
+        if (fuzz_what_is_at(path) != at_path) fuzz_fail("a failed dump changed what was at the name");
+        const std::string left = fuzz_what_is_at(temporary);
         if (!left.empty() && !(left == "directory" && at_temporary == "directory"))
             fuzz_fail("a failed dump left something at the temporary name");
     }
