@@ -74,8 +74,8 @@ struct Sink {
     }
 };
 
-// One conversion's specification as read from the format.
-struct Spec {
+// The flags, width and precision of one conversion, as read from the format.
+struct Shape {
     bool left = false, plus = false, space = false, zero = false, alternate = false;
     long width = 0;
     long precision = -1;  // -1: none given
@@ -114,27 +114,27 @@ char* hexadecimal(char* end, unsigned long long value, bool upper)
 }
 
 // A field of prefix (sign or 0x), zeros and digits, padded to the width.
-void put_number(Sink& sink, const Spec& spec, const char* prefix, size_t prefix_length, const char* digits,
+void put_number(Sink& sink, const Shape& shape, const char* prefix, size_t prefix_length, const char* digits,
                 size_t digit_count)
 {
     const size_t precision_zeros =
-        spec.precision > long(digit_count) ? size_t(spec.precision) - digit_count : 0;
+        shape.precision > long(digit_count) ? size_t(shape.precision) - digit_count : 0;
     const size_t body = prefix_length + precision_zeros + digit_count;
-    const size_t pad = spec.width > long(body) ? size_t(spec.width) - body : 0;
-    if (pad != 0 && !spec.left && !(spec.zero && spec.precision < 0)) sink.fill(' ', pad);
+    const size_t pad = shape.width > long(body) ? size_t(shape.width) - body : 0;
+    if (pad != 0 && !shape.left && !(shape.zero && shape.precision < 0)) sink.fill(' ', pad);
     sink.put(prefix, prefix_length);
-    if (pad != 0 && !spec.left && spec.zero && spec.precision < 0) sink.fill('0', pad);
+    if (pad != 0 && !shape.left && shape.zero && shape.precision < 0) sink.fill('0', pad);
     sink.fill('0', precision_zeros);
     sink.put(digits, digit_count);
-    if (pad != 0 && spec.left) sink.fill(' ', pad);
+    if (pad != 0 && shape.left) sink.fill(' ', pad);
 }
 
-void put_padded(Sink& sink, const Spec& spec, const char* text, size_t length)
+void put_padded(Sink& sink, const Shape& shape, const char* text, size_t length)
 {
-    const size_t pad = spec.width > long(length) ? size_t(spec.width) - length : 0;
-    if (!spec.left) sink.fill(' ', pad);
+    const size_t pad = shape.width > long(length) ? size_t(shape.width) - length : 0;
+    if (!shape.left) sink.fill(' ', pad);
     sink.put(text, length);
-    if (spec.left) sink.fill(' ', pad);
+    if (shape.left) sink.fill(' ', pad);
 }
 
 enum class Length { none, hh, h, l, ll, j, z, t };
@@ -170,18 +170,18 @@ bool format_known(Sink& sink, const char* format, va_list args)
             continue;
         }
 
-        Spec spec;
+        Shape shape;
         for (;; ++p) {
             if (*p == '-')
-                spec.left = true;
+                shape.left = true;
             else if (*p == '+')
-                spec.plus = true;
+                shape.plus = true;
             else if (*p == ' ')
-                spec.space = true;
+                shape.space = true;
             else if (*p == '0')
-                spec.zero = true;
+                shape.zero = true;
             else if (*p == '#')
-                spec.alternate = true;
+                shape.alternate = true;
             else
                 break;
         }
@@ -189,9 +189,9 @@ bool format_known(Sink& sink, const char* format, va_list args)
             ++p;
             const int width = va_arg(args, int);
             if (width == INT_MIN || width > field_limit || width < -field_limit) return false;
-            if (width < 0) spec.left = true;
-            spec.width = width < 0 ? -long(width) : width;
-        } else if (!read_count(p, spec.width)) {
+            if (width < 0) shape.left = true;
+            shape.width = width < 0 ? -long(width) : width;
+        } else if (!read_count(p, shape.width)) {
             return false;
         }
         if (*p == '.') {
@@ -200,8 +200,8 @@ bool format_known(Sink& sink, const char* format, va_list args)
                 ++p;
                 const int precision = va_arg(args, int);
                 if (precision > field_limit) return false;
-                spec.precision = precision < 0 ? -1 : precision;
-            } else if (!read_count(p, spec.precision)) {
+                shape.precision = precision < 0 ? -1 : precision;
+            } else if (!read_count(p, shape.precision)) {
                 return false;
             }
         }
@@ -235,12 +235,12 @@ bool format_known(Sink& sink, const char* format, va_list args)
             case Length::t: value = va_arg(args, ptrdiff_t); break;
             default: value = va_arg(args, int); break;
             }
-            if (spec.alternate) return false;
+            if (shape.alternate) return false;
             const unsigned long long magnitude =
                 value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-            const char sign = value < 0 ? '-' : spec.plus ? '+' : spec.space ? ' ' : '\0';
-            char* first = magnitude == 0 && spec.precision == 0 ? end : decimal(end, magnitude);
-            put_number(sink, spec, &sign, sign ? 1 : 0, first, size_t(end - first));
+            const char sign = value < 0 ? '-' : shape.plus ? '+' : shape.space ? ' ' : '\0';
+            char* first = magnitude == 0 && shape.precision == 0 ? end : decimal(end, magnitude);
+            put_number(sink, shape, &sign, sign ? 1 : 0, first, size_t(end - first));
             break;
         }
         case 'u':
@@ -257,27 +257,27 @@ bool format_known(Sink& sink, const char* format, va_list args)
             case Length::t: value = static_cast<unsigned long long>(va_arg(args, ptrdiff_t)); break;
             default: value = va_arg(args, unsigned); break;
             }
-            if (spec.plus || spec.space || (conversion == 'u' && spec.alternate)) return false;
+            if (shape.plus || shape.space || (conversion == 'u' && shape.alternate)) return false;
             char* first = end;
-            if (value != 0 || spec.precision != 0)
+            if (value != 0 || shape.precision != 0)
                 first = conversion == 'u' ? decimal(end, value) : hexadecimal(end, value, conversion == 'X');
             const char* prefix = conversion == 'X' ? "0X" : "0x";
-            const size_t prefix_length = spec.alternate && value != 0 ? 2 : 0;
-            put_number(sink, spec, prefix, prefix_length, first, size_t(end - first));
+            const size_t prefix_length = shape.alternate && value != 0 ? 2 : 0;
+            put_number(sink, shape, prefix, prefix_length, first, size_t(end - first));
             break;
         }
         case 'c': {
-            if (length != Length::none || spec.zero || spec.plus || spec.space || spec.alternate) return false;
+            if (length != Length::none || shape.zero || shape.plus || shape.space || shape.alternate) return false;
             const char ch = static_cast<char>(va_arg(args, int));
-            put_padded(sink, spec, &ch, 1);
+            put_padded(sink, shape, &ch, 1);
             break;
         }
         case 's': {
-            if (length != Length::none || spec.zero || spec.plus || spec.space || spec.alternate) return false;
+            if (length != Length::none || shape.zero || shape.plus || shape.space || shape.alternate) return false;
             const char* text = va_arg(args, const char*);
             if (!text) return false;
-            const size_t n = spec.precision < 0 ? std::strlen(text) : strnlen(text, size_t(spec.precision));
-            put_padded(sink, spec, text, n);
+            const size_t n = shape.precision < 0 ? std::strlen(text) : strnlen(text, size_t(shape.precision));
+            put_padded(sink, shape, text, n);
             break;
         }
         default:
